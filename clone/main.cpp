@@ -1,0 +1,4 @@
+// PGQ58LM, the cloning program.
+#include "clone/shell/AppMain.h"
+
+int main(int argc, char** argv) { return runCloningProgram(argc, argv); }

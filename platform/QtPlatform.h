@@ -1,0 +1,26 @@
+#pragma once
+// The window-system side of the platform services: message boxes as QMessageBox, orderly close
+// on SIGTERM and SIGINT, Windows-1252 texts as QString, and help pages.
+#include <QString>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace platform {
+
+// Windows-1252 bytes to QString and back.
+QString fromAnsi(const std::string& ansi);
+std::string toAnsi(const QString& text);
+
+// Shows message boxes as modal QMessageBox dialogs, parented to the active window.
+void installQtMessagePresenter();
+
+// Runs onClose on the event loop when SIGTERM or SIGINT arrives, as if the user had closed the
+// main window. Call once, after the QApplication exists.
+void installCloseSignals(std::function<void()> onClose);
+
+// Opens a help page (an HTML file) at an anchor in the desktop's browser. False when it cannot.
+bool openHelpPage(const std::string& file, const std::string& anchor = {});
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// The cloning program's per-user settings file, in place of a registry key: QSettings in its
+// native format, organisation "Vexa", application "PG-Q58LM", so on Linux an INI file at
+// $XDG_CONFIG_HOME/Vexa/PG-Q58LM.conf. Each registry sub-key is a group.
+//
+// An integer value that is missing, or whose text does not read as an integer, reads as absent.
+// A damaged file is moved aside to "<file>.bad" when it is opened (the writer would drop the
+// lines it could not parse), and what could be read of it is kept in the store.
+#include <memory>
+#include <optional>
+#include <string>
+
+class QSettings;
+
+namespace platform {
+
+class SettingsStore {
+public:
+    SettingsStore(const std::string& organisation, const std::string& application);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    std::optional<int> readInt(const std::string& group, const std::string& key) const;
+    std::optional<std::string> readString(const std::string& group, const std::string& key) const;
+    void writeInt(const std::string& group, const std::string& key, int value);
+    void writeString(const std::string& group, const std::string& key, const std::string& value);
+    // Writes everything to disk; false when the file could not be written.
+    bool sync();
+
+    // Whether the file existed but could not be parsed when it was opened.
+    bool damaged() const { return m_damaged; }
+    std::string fileName() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    bool m_damaged = false;
+};
+
+}  // namespace platform
