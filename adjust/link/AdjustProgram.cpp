@@ -9,7 +9,8 @@
 
 AdjustProgram::AdjustProgram(const std::string& programFolder, const OpsFactory& makeOps)
     : m_com(programFolder), m_seq(m_com, m_radio), m_main(std::make_unique<frmMain>(m_com, m_seq)) {
-    m_ops = makeOps ? makeOps(*this) : std::make_unique<clsIndOpBase>(*m_main, m_com, m_seq, m_radio);
+    m_ops =
+        makeOps ? makeOps(*this) : std::make_unique<clsIndOpBase>(*m_main, m_com, m_seq, m_radio);
     m_com.setHost(m_main.get());
     m_seq.setHost(m_main.get());
     m_radio.setradioNameM(kRadioNameM);
@@ -44,8 +45,8 @@ int runAdjustProgram(int argc, char** argv, const AdjustProgram::OpsFactory& mak
     platform::installQtMessagePresenter();
     const platform::InstanceLock lock(AdjustProgram::kInstanceName);
     if (!lock.acquired()) {
-        Common::ShowAppMessage(std::string("Cannot execute ") + Common::kAppTitle + " repeatedly.\r\n" +
-                               Common::kAppTitle + " is already executing.");
+        Common::ShowAppMessage(std::string("Cannot execute ") + Common::kAppTitle +
+                               " repeatedly.\r\n" + Common::kAppTitle + " is already executing.");
         return 0;
     }
     AdjustProgram program({}, makeOps);

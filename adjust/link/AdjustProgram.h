@@ -13,7 +13,7 @@
 #include "adjust/link/frmMain.h"
 
 class AdjustProgram {
-public:
+  public:
     // Builds the model operations for a program; the plain clsIndOpBase when none is given.
     using OpsFactory = std::function<std::unique_ptr<clsIndOpBase>(AdjustProgram&)>;
 
@@ -40,7 +40,7 @@ public:
     frmMain& main() { return *m_main; }
     clsIndOpBase& ops() { return *m_ops; }
 
-private:
+  private:
     frmCom m_com;
     clsCmcRadio m_radio;
     clsCmcCld3Sequence m_seq;

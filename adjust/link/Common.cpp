@@ -21,7 +21,8 @@ platform::MsgAnswer ShowAppMessage(const std::string& text) {
     for (char c : ExpandNewlines(text)) {
         if (c != '\r') lines += c;
     }
-    return platform::showMessage(kAppTitle, lines, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    return platform::showMessage(kAppTitle, lines, platform::MsgIcon::Error,
+                                 platform::MsgButtons::Ok);
 }
 
 std::string ExpandNewlines(const std::string& text) {
@@ -38,7 +39,9 @@ std::string ExpandNewlines(const std::string& text) {
     return out;
 }
 
-Bytes TextToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes TextToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 std::optional<uint16_t> AsciiHexToInt(const Bytes& digits) {
     if (digits.empty() || digits.size() > 4) return std::nullopt;

@@ -33,8 +33,8 @@ std::optional<uint8_t> hexPair(uint8_t hi, uint8_t lo) {
 
 // Radio names as the frame carries them: bytes whose hex text is all decimal digits.
 bool decimalNames(const clsCmcCld3Drv::Bytes& frame, size_t from, size_t count) {
-    const std::string hex = Common::BytesToHexText({frame.begin() + static_cast<long>(from),
-                                                    frame.begin() + static_cast<long>(from + count)});
+    const std::string hex = Common::BytesToHexText(
+        {frame.begin() + static_cast<long>(from), frame.begin() + static_cast<long>(from + count)});
     return std::all_of(hex.begin(), hex.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -49,7 +49,8 @@ void clsCmcCld3Drv::setworkMode(int16_t mode) {
 }
 
 bool clsCmcCld3Drv::SendEnable() const {
-    return m_idle && m_com.comSendEnable() && m_com.MsCom.OutBufferSize() - m_com.MsCom.OutBufferCount() >= kOutRoom;
+    return m_idle && m_com.comSendEnable() &&
+           m_com.MsCom.OutBufferSize() - m_com.MsCom.OutBufferCount() >= kOutRoom;
 }
 
 clsCmcCld3Drv::Bytes clsCmcCld3Drv::BuildFrame(const Bytes& payload) {
@@ -129,7 +130,8 @@ void clsCmcCld3Drv::ClearRxBuffer() {
 
 void clsCmcCld3Drv::task() {
     switch (m_wait) {
-        case Wait::None: break;
+        case Wait::None:
+            break;
         case Wait::Echo:
             if (m_timeout.counter() == 0) setnowError(kErrNoEcho);
             break;
@@ -143,9 +145,14 @@ void clsCmcCld3Drv::read(const Bytes& bytes) {
     size_t at = 0;
     while (at < bytes.size()) {
         switch (m_wait) {
-            case Wait::None: return;
-            case Wait::Echo: at = scanEcho(bytes, at); break;
-            case Wait::Answer: at = scanAnswer(bytes, at); break;
+            case Wait::None:
+                return;
+            case Wait::Echo:
+                at = scanEcho(bytes, at);
+                break;
+            case Wait::Answer:
+                at = scanAnswer(bytes, at);
+                break;
         }
     }
 }
@@ -165,7 +172,8 @@ size_t clsCmcCld3Drv::scanEcho(const Bytes& in, size_t from) {
         return in.size();
     }
     // The echo was not complete before, so what follows it came with these bytes.
-    const auto after = static_cast<size_t>(seen.end() - (hit + static_cast<long>(m_sentFrame.size())));
+    const auto after =
+        static_cast<size_t>(seen.end() - (hit + static_cast<long>(m_sentFrame.size())));
     ClearRxBuffer();
     OnEcho();
     return in.size() - std::min(after, in.size() - from);
@@ -207,14 +215,19 @@ void clsCmcCld3Drv::DispatchAnswer(const Bytes& frame) {
     m_lastE8Answer = frame;
     if (frame.size() < 4 || frame[0] != kToComputer || frame[1] != kToRadio) return;
     const uint8_t cmd = frame[2];
-    if (m_workMode == kIdentify && cmd == kCmdIdentAnswer) AnswerE1(frame);
-    else if (m_workMode == kRead && cmd == kCmdData) AnswerE4(frame);
-    else if (m_workMode == kRead && cmd == kCmdEnd) AnswerE5(frame);
-    else if (m_workMode == kAdjust && cmd == kCmdAdjust) AnswerE8(frame);
+    if (m_workMode == kIdentify && cmd == kCmdIdentAnswer)
+        AnswerE1(frame);
+    else if (m_workMode == kRead && cmd == kCmdData)
+        AnswerE4(frame);
+    else if (m_workMode == kRead && cmd == kCmdEnd)
+        AnswerE5(frame);
+    else if (m_workMode == kAdjust && cmd == kCmdAdjust)
+        AnswerE8(frame);
 }
 
 void clsCmcCld3Drv::AnswerE1(const Bytes& f) {
-    const bool shapeOk = f.size() >= 61 && decimalNames(f, 3, 4) && f[7] == static_cast<uint8_t>(f.size() - 7);
+    const bool shapeOk =
+        f.size() >= 61 && decimalNames(f, 3, 4) && f[7] == static_cast<uint8_t>(f.size() - 7);
     const auto last = shapeOk ? Common::AsciiHexToInt({f[57], f[58], f[59], f[60]}) : std::nullopt;
     if (!last) {
         setnowError(kErrIllegalData);

@@ -27,7 +27,7 @@ class frmCom;
 class clsCmcEeprom;
 
 class clsCmcCld3Drv {
-public:
+  public:
     using Bytes = std::vector<uint8_t>;
 
     static constexpr uint32_t kEchoTimeoutMs = 1000;
@@ -91,7 +91,7 @@ public:
     // A whole frame as sent for a payload.
     static Bytes BuildFrame(const Bytes& payload);
 
-private:
+  private:
     enum class Wait { None, Echo, Answer };
 
     int RealSend(const Bytes& payload);

@@ -13,7 +13,8 @@ constexpr const char* kMinRevision = "03";
 
 }  // namespace
 
-clsCmcCld3Sequence::clsCmcCld3Sequence(frmCom& com, clsCmcRadio& radio) : m_com(com), m_radio(radio) {}
+clsCmcCld3Sequence::clsCmcCld3Sequence(frmCom& com, clsCmcRadio& radio)
+    : m_com(com), m_radio(radio) {}
 
 void clsCmcCld3Sequence::easyReset(int16_t portNo) {
     Reset();
@@ -65,7 +66,9 @@ void clsCmcCld3Sequence::setcomHoldReload(uint32_t ms) {
     m_hold.setCounter(ms);
 }
 
-const std::vector<uint8_t>& clsCmcCld3Sequence::ansInfo() const { return m_com.cld3D.ansInfo(); }
+const std::vector<uint8_t>& clsCmcCld3Sequence::ansInfo() const {
+    return m_com.cld3D.ansInfo();
+}
 
 std::string clsCmcCld3Sequence::ansNameM() const {
     const auto& a = ansInfo();
@@ -83,11 +86,15 @@ void clsCmcCld3Sequence::task() {
         const int16_t lastError = m_com.cld3D.lastError();
         Action action = Action::None;
         switch (m_operation) {
-            case kOpRead: action = decideRead(lastError); break;
-            case kOpAdjust:
-                action = m_step == 0 ? Action::Adjust : (lastError != 0 ? Action::ErrorEnd : Action::Done);
+            case kOpRead:
+                action = decideRead(lastError);
                 break;
-            default: break;
+            case kOpAdjust:
+                action = m_step == 0 ? Action::Adjust
+                                     : (lastError != 0 ? Action::ErrorEnd : Action::Done);
+                break;
+            default:
+                break;
         }
         if (action == Action::ErrorEnd) {
             run(Action::ErrorEnd);
@@ -101,10 +108,13 @@ void clsCmcCld3Sequence::task() {
 
 clsCmcCld3Sequence::Action clsCmcCld3Sequence::decideRead(int16_t lastError) {
     switch (m_step) {
-        case 0: return Action::Identify;
+        case 0:
+            return Action::Identify;
         case 1:
-            if (lastError != 0) m_error = kErrLink;
-            else checkIdentity();
+            if (lastError != 0)
+                m_error = kErrLink;
+            else
+                checkIdentity();
             return m_error != 0 ? Action::ErrorEnd : Action::None;
         case 2:
             if (lastError != 0) m_error = kErrLink;
@@ -112,8 +122,10 @@ clsCmcCld3Sequence::Action clsCmcCld3Sequence::decideRead(int16_t lastError) {
         case 3:
             if (lastError != 0) m_error = kErrLink;
             return m_error != 0 ? Action::ErrorEnd : Action::ReadImage;
-        case 4: return lastError != 0 ? Action::ErrorEnd : Action::None;
-        default: break;
+        case 4:
+            return lastError != 0 ? Action::ErrorEnd : Action::None;
+        default:
+            break;
     }
     if (lastError != 0) return Action::ErrorEnd;
     // The read has succeeded and passed its checks: the image is the transceiver's now.
@@ -127,8 +139,10 @@ void clsCmcCld3Sequence::checkIdentity() {
     const uint8_t revision = info.size() > kRevisionByte ? info[kRevisionByte] : 0;
     if (Common::ByteToHex2(revision) < kMinRevision) m_error = kErrRevision;
     const std::string nameS = ansNameS();
-    if (m_host && m_host->RigOpFunc_CheckSubNameLegal(nameS)) m_radio.setradionameS(nameS);
-    else m_error = kErrNameS;
+    if (m_host && m_host->RigOpFunc_CheckSubNameLegal(nameS))
+        m_radio.setradionameS(nameS);
+    else
+        m_error = kErrNameS;
 }
 
 void clsCmcCld3Sequence::ClearSequenceError() {
@@ -141,7 +155,8 @@ void clsCmcCld3Sequence::ClearSequenceError() {
 void clsCmcCld3Sequence::run(Action a) {
     clsCmcCld3Drv& drv = m_com.cld3D;
     switch (a) {
-        case Action::None: break;
+        case Action::None:
+            break;
         case Action::Identify:
             ClearSequenceError();
             drv.setworkMode(clsCmcCld3Drv::kIdentify);
@@ -159,7 +174,8 @@ void clsCmcCld3Sequence::run(Action a) {
             drv.setworkMode(clsCmcCld3Drv::kAdjust);
             drv.setwaitAnswer(m_e8AnsRequired);
             drv.setretryCount(2);
-            drv.Send(Common::HexTextToBytes("E8" + m_radio.radioNameM() + m_radio.radionameS() + m_e8HexStrToSend));
+            drv.Send(Common::HexTextToBytes("E8" + m_radio.radioNameM() + m_radio.radionameS() +
+                                            m_e8HexStrToSend));
             break;
         case Action::ErrorEnd:
             m_com.setcomOpen(false);

@@ -20,18 +20,18 @@ class clsCmcCld3Sequence;
 
 // What the sequence asks of the program around it.
 class clsCmcCld3SequenceHost {
-public:
+  public:
     // Shows the message for the sequence's error (and resets the model operations).
     virtual void MsgBoxCloneErr(clsCmcCld3Sequence& seq) = 0;
     // The model's rule for a transceiver's S name.
     virtual bool RigOpFunc_CheckSubNameLegal(const std::string& nameS) = 0;
 
-protected:
+  protected:
     ~clsCmcCld3SequenceHost() = default;
 };
 
 class clsCmcCld3Sequence {
-public:
+  public:
     // Operations.
     static constexpr int16_t kOpNone = 0;
     static constexpr int16_t kOpRead = 2;
@@ -73,7 +73,7 @@ public:
     std::string ansNameM() const;
     std::string ansNameS() const;
 
-private:
+  private:
     enum class Action { None = 0, Identify = 1, ReadImage = 2, Adjust = 4, ErrorEnd = 5, Done = 6 };
 
     void setOperation(int16_t op);

@@ -5,7 +5,7 @@
 #include <vector>
 
 class clsCmcEeprom {
-public:
+  public:
     using Bytes = std::vector<uint8_t>;
     static constexpr uint32_t kDefaultSize = 0x7FE0;
 
@@ -31,8 +31,10 @@ public:
 
     bool operator==(const clsCmcEeprom&) const = default;
 
-private:
-    bool valid(int64_t address) const { return address >= 0 && address < static_cast<int64_t>(m_bytes.size()); }
+  private:
+    bool valid(int64_t address) const {
+        return address >= 0 && address < static_cast<int64_t>(m_bytes.size());
+    }
     bool validBlock(int64_t address, int64_t count) const {
         return count >= 0 && valid(address) && (count == 0 || valid(address + count - 1));
     }

@@ -21,7 +21,8 @@ bool parseInteger(const std::string& text, long lo, long hi, long& out) {
     if (!s.empty() && s[0] == '+') s.erase(0, 1);
     long v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi)
+        return false;
     out = v;
     return true;
 }
@@ -30,7 +31,8 @@ bool parseReal(const std::string& text, double& out) {
     const std::string s = stripLeadingBlanks(text);
     double v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+        return false;
     out = v;
     return true;
 }
@@ -43,7 +45,9 @@ bool twoDigits(const std::string& s, size_t at, int& out) {
     return true;
 }
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -62,7 +66,9 @@ void clsCmcProfileIO::SetCurrentPath(const std::string& programFolder) {
     setPath(platform::IniProfile::profileFolder(folder));
 }
 
-std::string clsCmcProfileIO::toText(float v) { return toText(static_cast<double>(v)); }
+std::string clsCmcProfileIO::toText(float v) {
+    return toText(static_cast<double>(v));
+}
 
 std::string clsCmcProfileIO::toText(double v) {
     char buf[32];
@@ -72,8 +78,8 @@ std::string clsCmcProfileIO::toText(double v) {
 
 std::string clsCmcProfileIO::toText(const ProfileDateTime& v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d.%02d.%02d-%02d:%02d:%02d", v.year, v.month, v.day, v.hour, v.minute,
-                  v.second);
+    std::snprintf(buf, sizeof buf, "%04d.%02d.%02d-%02d:%02d:%02d", v.year, v.month, v.day, v.hour,
+                  v.minute, v.second);
     return buf;
 }
 
@@ -110,7 +116,9 @@ bool clsCmcProfileIO::fromText(const std::string& s, float& v) {
     return true;
 }
 
-bool clsCmcProfileIO::fromText(const std::string& s, double& v) { return parseReal(s, v); }
+bool clsCmcProfileIO::fromText(const std::string& s, double& v) {
+    return parseReal(s, v);
+}
 
 bool clsCmcProfileIO::fromText(const std::string& s, std::string& v) {
     v = s;
@@ -121,14 +129,18 @@ bool clsCmcProfileIO::fromText(const std::string& s, ProfileDateTime& v) {
     // yyyy.mm.dd-hh:mm:ss, exactly 19 characters; the separators are not examined.
     if (s.size() != 19) return false;
     int y1 = 0, y2 = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-    if (!twoDigits(s, 0, y1) || !twoDigits(s, 2, y2) || !twoDigits(s, 5, mo) || !twoDigits(s, 8, d) ||
-        !twoDigits(s, 11, h) || !twoDigits(s, 14, mi) || !twoDigits(s, 17, se)) {
+    if (!twoDigits(s, 0, y1) || !twoDigits(s, 2, y2) || !twoDigits(s, 5, mo) ||
+        !twoDigits(s, 8, d) || !twoDigits(s, 11, h) || !twoDigits(s, 14, mi) ||
+        !twoDigits(s, 17, se)) {
         return false;
     }
     const int y = y1 * 100 + y2;
-    if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || se > 59) return false;
-    v = ProfileDateTime{static_cast<int16_t>(y),      static_cast<uint8_t>(mo), static_cast<uint8_t>(d),
-                        static_cast<uint8_t>(h),      static_cast<uint8_t>(mi), static_cast<uint8_t>(se)};
+    if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 ||
+        se > 59)
+        return false;
+    v = ProfileDateTime{static_cast<int16_t>(y),  static_cast<uint8_t>(mo),
+                        static_cast<uint8_t>(d),  static_cast<uint8_t>(h),
+                        static_cast<uint8_t>(mi), static_cast<uint8_t>(se)};
     return true;
 }
 
@@ -137,7 +149,8 @@ bool clsCmcProfileIO::writeText(const std::string& key, const std::string& text)
     return ini.write(m_section, key, text);
 }
 
-std::optional<std::string> clsCmcProfileIO::readText(const std::string& key, const std::string& def) const {
+std::optional<std::string> clsCmcProfileIO::readText(const std::string& key,
+                                                     const std::string& def) const {
     const platform::IniProfile ini(GetMyProfile());
     std::string text = ini.read(m_section, key, def);
     // The value ends at a NUL, and trailing blanks do not count.

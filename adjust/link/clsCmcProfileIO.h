@@ -24,7 +24,7 @@ struct ProfileDateTime {
 };
 
 class clsCmcProfileIO {
-public:
+  public:
     // File name; "Profile.INI" until set.
     const std::string& Name() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }
@@ -45,24 +45,32 @@ public:
     // not be written.
     template <class T>
     bool saveData(const std::string& key, const T& value) {
-        if constexpr (kSupported<T>) return writeText(key, toText(value));
-        else return false;
+        if constexpr (kSupported<T>)
+            return writeText(key, toText(value));
+        else
+            return false;
     }
-    bool saveData(const std::string& key, const char* value) { return saveData(key, std::string(value)); }
+    bool saveData(const std::string& key, const char* value) {
+        return saveData(key, std::string(value));
+    }
 
     // Reads Section/key into value, with the current value as default. False when the type is
     // not supported, when no text was obtained, or when the text does not convert; value is then
     // unchanged.
     template <class T>
     bool loadData(const std::string& key, T& value) {
-        if constexpr (kSupported<T>) return loadWithDefault(key, value, value);
-        else return false;
+        if constexpr (kSupported<T>)
+            return loadWithDefault(key, value, value);
+        else
+            return false;
     }
     // As above with an explicit default, which must have the same type as value.
     template <class T, class D>
     bool loadData(const std::string& key, T& value, const D& defaultValue) {
-        if constexpr (kSupported<T> && std::is_same_v<T, D>) return loadWithDefault(key, value, defaultValue);
-        else return false;
+        if constexpr (kSupported<T> && std::is_same_v<T, D>)
+            return loadWithDefault(key, value, defaultValue);
+        else
+            return false;
     }
 
     // Text forms, public for the table tests.
@@ -84,7 +92,7 @@ public:
     static bool fromText(const std::string& s, std::string& v);
     static bool fromText(const std::string& s, ProfileDateTime& v);
 
-private:
+  private:
     template <class T>
     static constexpr bool kSupported =
         std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> ||

@@ -7,7 +7,7 @@
 #include "adjust/link/clsCmcEeprom.h"
 
 class clsCmcRadio {
-public:
+  public:
     const std::string& radioNameM() const { return m_nameM; }
     void setradioNameM(const std::string& name) { m_nameM = name; }
     const std::string& radionameS() const { return m_nameS; }
@@ -16,7 +16,7 @@ public:
     clsCmcEeprom& eepImage() { return m_image; }
     const clsCmcEeprom& eepImage() const { return m_image; }
 
-private:
+  private:
     std::string m_nameM = "0000";
     std::string m_nameS = "0000";
     clsCmcEeprom m_image;

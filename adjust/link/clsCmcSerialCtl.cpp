@@ -34,22 +34,27 @@ bool readNumber(const std::string& text, int& out) {
 
 clsCmcSerialCtl::clsCmcSerialCtl() = default;
 
-clsCmcSerialCtl::~clsCmcSerialCtl() { closePort(); }
+clsCmcSerialCtl::~clsCmcSerialCtl() {
+    closePort();
+}
 
 bool clsCmcSerialCtl::setSettings(const std::string& settings) {
     std::istringstream in(settings);
     std::string baud, parity, data, stop;
-    if (!std::getline(in, baud, ',') || !std::getline(in, parity, ',') || !std::getline(in, data, ',') ||
-        !std::getline(in, stop)) {
+    if (!std::getline(in, baud, ',') || !std::getline(in, parity, ',') ||
+        !std::getline(in, data, ',') || !std::getline(in, stop)) {
         return false;
     }
     platform::SerialSettings s = m_settings;
     if (!readNumber(baud, s.baud) || !readNumber(data, s.dataBits)) return false;
-    if (stop == "1.5") s.stopBits = 2;
-    else if (!readNumber(stop, s.stopBits)) return false;
-    if (parity.size() != 1 || std::string("NEOMSneoms").find(parity[0]) == std::string::npos) return false;
-    if (platform::SerialDevice::speedConstant(s.baud) == 0 || s.dataBits < 5 || s.dataBits > 8 || s.stopBits < 1 ||
-        s.stopBits > 2) {
+    if (stop == "1.5")
+        s.stopBits = 2;
+    else if (!readNumber(stop, s.stopBits))
+        return false;
+    if (parity.size() != 1 || std::string("NEOMSneoms").find(parity[0]) == std::string::npos)
+        return false;
+    if (platform::SerialDevice::speedConstant(s.baud) == 0 || s.dataBits < 5 || s.dataBits > 8 ||
+        s.stopBits < 1 || s.stopBits > 2) {
         return false;
     }
     s.parity = static_cast<char>(std::toupper(static_cast<unsigned char>(parity[0])));
@@ -59,8 +64,8 @@ bool clsCmcSerialCtl::setSettings(const std::string& settings) {
 }
 
 std::string clsCmcSerialCtl::Settings() const {
-    return std::to_string(m_settings.baud) + "," + m_settings.parity + "," + std::to_string(m_settings.dataBits) +
-           "," + std::to_string(m_settings.stopBits);
+    return std::to_string(m_settings.baud) + "," + m_settings.parity + "," +
+           std::to_string(m_settings.dataBits) + "," + std::to_string(m_settings.stopBits);
 }
 
 void clsCmcSerialCtl::setInBufferSize(int size) {
@@ -79,7 +84,8 @@ bool clsCmcSerialCtl::setPortOpen(bool open) {
     if (m_dev.isOpen()) return true;
     m_path = platform::resolveComPort(m_commPort);
     if (m_path.empty()) {
-        m_openError = platform::comPortLabel(m_commPort, m_path) + ": no serial device for this port number";
+        m_openError =
+            platform::comPortLabel(m_commPort, m_path) + ": no serial device for this port number";
         return false;
     }
     if (!m_dev.open(m_path, m_settings)) {
@@ -112,7 +118,8 @@ void clsCmcSerialCtl::takeFromDevice(bool* overflow) {
     for (int i = 0; i < kChunksPerNotification && m_dev.isOpen(); ++i) {
         const size_t n = m_dev.read(buf, sizeof buf);
         if (n == 0) break;
-        const size_t room = m_in.size() < static_cast<size_t>(m_inSize) ? m_inSize - m_in.size() : 0;
+        const size_t room =
+            m_in.size() < static_cast<size_t>(m_inSize) ? m_inSize - m_in.size() : 0;
         m_in.insert(m_in.end(), buf, buf + std::min(n, room));
         if (n > room && overflow) *overflow = true;
     }
@@ -125,7 +132,8 @@ int clsCmcSerialCtl::InBufferCount() {
 
 clsCmcSerialCtl::Bytes clsCmcSerialCtl::Input() {
     takeFromDevice(nullptr);
-    const size_t n = m_inputLen == 0 ? m_in.size() : std::min(m_in.size(), static_cast<size_t>(m_inputLen));
+    const size_t n =
+        m_inputLen == 0 ? m_in.size() : std::min(m_in.size(), static_cast<size_t>(m_inputLen));
     Bytes out(m_in.begin(), m_in.begin() + static_cast<long>(n));
     m_in.erase(m_in.begin(), m_in.begin() + static_cast<long>(n));
     return out;
@@ -133,8 +141,10 @@ clsCmcSerialCtl::Bytes clsCmcSerialCtl::Input() {
 
 void clsCmcSerialCtl::Output(const Bytes& bytes) {
     if (!m_dev.isOpen()) return;
-    const size_t room = m_out.size() < static_cast<size_t>(m_outSize) ? m_outSize - m_out.size() : 0;
-    m_out.insert(m_out.end(), bytes.begin(), bytes.begin() + static_cast<long>(std::min(bytes.size(), room)));
+    const size_t room =
+        m_out.size() < static_cast<size_t>(m_outSize) ? m_outSize - m_out.size() : 0;
+    m_out.insert(m_out.end(), bytes.begin(),
+                 bytes.begin() + static_cast<long>(std::min(bytes.size(), room)));
     flushOut();
     if (bytes.size() > room) emit OnComm(comEventTxFull);
 }
@@ -163,11 +173,14 @@ void clsCmcSerialCtl::flushOut() {
     if (m_writeNotifier) m_writeNotifier->setEnabled(!m_out.empty());
 }
 
-void clsCmcSerialCtl::onWritable() { flushOut(); }
+void clsCmcSerialCtl::onWritable() {
+    flushOut();
+}
 
 bool clsCmcSerialCtl::hungUp() const {
     pollfd p{m_dev.fd(), POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN);
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+           !(p.revents & POLLIN);
 }
 
 void clsCmcSerialCtl::onReadable() {

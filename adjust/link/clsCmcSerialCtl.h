@@ -16,7 +16,7 @@
 class clsCmcSerialCtl : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using Bytes = std::vector<uint8_t>;
 
     // Notification codes, as OnComm reports them.
@@ -70,10 +70,10 @@ public:
     // Discards pending output.
     void clearOutBuffer();
 
-signals:
+  signals:
     void OnComm(int commEvent);
 
-private:
+  private:
     void onReadable();
     void onWritable();
     void flushOut();

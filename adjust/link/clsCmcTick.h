@@ -5,11 +5,11 @@
 #include <cstdint>
 
 class clsCmcTick {
-public:
+  public:
     void setCounter(uint32_t milliseconds);
     uint32_t counter();
 
-private:
+  private:
     uint32_t m_start = 0;
     uint32_t m_duration = 0;
     bool m_running = false;

@@ -30,7 +30,8 @@ clsIndOpBase::~clsIndOpBase() = default;
 
 std::string clsIndOpBase::progressText(int n) {
     n = std::clamp(n, 0, kProgressWidth);
-    return std::string(static_cast<size_t>(n), 'o') + std::string(static_cast<size_t>(kProgressWidth - n), '.');
+    return std::string(static_cast<size_t>(n), 'o') +
+           std::string(static_cast<size_t>(kProgressWidth - n), '.');
 }
 
 void clsIndOpBase::task() {
@@ -38,8 +39,8 @@ void clsIndOpBase::task() {
     const bool reading = m_seq.OpRunning() && m_seq.Operation() == clsCmcCld3Sequence::kOpRead;
     if (reading) {
         const uint32_t end = std::max<uint32_t>(m_com.cld3D.EndAddress(), 1);
-        m_form.lblProgress->setText(QString::fromStdString(progressText(
-            static_cast<int>(static_cast<double>(m_com.cld3D.lastEeAdr()) / end * (kProgressWidth + 1)))));
+        m_form.lblProgress->setText(QString::fromStdString(progressText(static_cast<int>(
+            static_cast<double>(m_com.cld3D.lastEeAdr()) / end * (kProgressWidth + 1)))));
     } else if (m_reading && m_com.cld3D.lastError() == 0) {
         m_form.lblProgress->setText(QString::fromStdString(progressText(kProgressWidth)));
     }

@@ -12,7 +12,7 @@ class clsCmcCld3Sequence;
 class clsCmcRadio;
 
 class clsIndOpBase {
-public:
+  public:
     clsIndOpBase(frmMain& form, frmCom& com, clsCmcCld3Sequence& seq, clsCmcRadio& radio);
     virtual ~clsIndOpBase();
     clsIndOpBase(const clsIndOpBase&) = delete;
@@ -36,7 +36,7 @@ public:
     // Button captions, read-out list headers and the empty progress text.
     void RigOpFunc_FormResource();
 
-protected:
+  protected:
     // "ooo...." for done parts of total: n of 32 marks.
     static std::string progressText(int n);
 
@@ -46,6 +46,6 @@ protected:
     clsCmcRadio& m_radio;
     int16_t m_comPortNo = 0;
 
-private:
+  private:
     bool m_reading = false;
 };

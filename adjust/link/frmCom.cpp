@@ -15,7 +15,9 @@ frmCom::frmCom(const std::string& programFolder) : cld3D(*this) {
     Reset();
 }
 
-frmCom::~frmCom() { Unload(); }
+frmCom::~frmCom() {
+    Unload();
+}
 
 void frmCom::setcomPortNum(int16_t port) {
     if (port < imdMinComPortNum() || port > imdmaxComPortNum()) {
@@ -72,7 +74,9 @@ void frmCom::loadData(clsCmcProfileIO& prof) {
     if (m_host) m_host->loadData(prof);
 }
 
-void frmCom::Load() { timSolid.start(); }
+void frmCom::Load() {
+    timSolid.start();
+}
 
 void frmCom::Unload() {
     setcomOpen(false);
@@ -99,7 +103,8 @@ void frmCom::MsCom_OnComm(int commEvent) {
         case 1011:  // device control block error
             cld3D.ClearRxBuffer();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

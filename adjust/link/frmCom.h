@@ -17,7 +17,7 @@ class clsCmcProfileIO;
 
 // What the serial form calls on the main form.
 class frmComHost {
-public:
+  public:
     // One step of the program's work (frmMain.task).
     virtual void task() = 0;
     // Shows the pending error (frmMain.MsgBoxCloneErr with the sequence); resets everything.
@@ -26,14 +26,14 @@ public:
     virtual void saveData(clsCmcProfileIO& prof) = 0;
     virtual void loadData(clsCmcProfileIO& prof) = 0;
 
-protected:
+  protected:
     ~frmComHost() = default;
 };
 
 class frmCom : public QObject {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kPollMs = 50;
     static constexpr const char* kProfileName = "PGQ58LMADJ.rs";
 
@@ -81,7 +81,7 @@ public:
     clsCmcCld3Drv cld3D;
     clsCmcProfileIO profMain;
 
-private:
+  private:
     frmComHost* m_host = nullptr;
     int16_t m_comPortNum = 1;
     bool m_portRefused = false;

@@ -24,7 +24,8 @@
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
-constexpr const char* kTitleText = "PG-Q58LM ADJ Rev.1.0\nAdjust Utility for RX-Q58LM\nCopyright(C) 2004 Vexa Inc.";
+constexpr const char* kTitleText =
+    "PG-Q58LM ADJ Rev.1.0\nAdjust Utility for RX-Q58LM\nCopyright(C) 2004 Vexa Inc.";
 // Lines a read-out list shows: the header and nine values.
 constexpr int kReadOutLines = 10;
 
@@ -72,7 +73,8 @@ void frmMain::buildControls() {
     lblComPath->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (size_t i = 0; i < cmd00.size(); ++i) {
         cmd00[i] = new QPushButton(client);
-        connect(cmd00[i], &QPushButton::clicked, this, [this, i] { cmd00_Click(static_cast<int>(i)); });
+        connect(cmd00[i], &QPushButton::clicked, this,
+                [this, i] { cmd00_Click(static_cast<int>(i)); });
     }
     for (auto& f : fra01) f = makeFrame(client);
 
@@ -119,7 +121,8 @@ void frmMain::buildMenus() {
 
     mnuOptionAutoRelease = mnuOptionTop->addMenu("&Auto port release");
     for (int i = 0; i <= kMaxAutoRelease; ++i) {
-        QAction* a = mnuOptionAutoRelease->addAction(i == 0 ? QString("&OFF") : QString("&%1 sec").arg(i));
+        QAction* a =
+            mnuOptionAutoRelease->addAction(i == 0 ? QString("&OFF") : QString("&%1 sec").arg(i));
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, i] { mnuOptionSelAutoRelease_Click(i); });
         mnuOptionSelAutoRelease[static_cast<size_t>(i)] = a;
@@ -186,8 +189,9 @@ void frmMain::refreshPortLabel() {
     m_shownOpen = open;
     lblComBusy->setText(QString::fromStdString(text));
     QPalette pal = lblComBusy->palette();
-    pal.setColor(QPalette::WindowText, open ? palette().color(QPalette::Active, QPalette::ButtonText)
-                                            : palette().color(QPalette::Disabled, QPalette::WindowText));
+    pal.setColor(QPalette::WindowText,
+                 open ? palette().color(QPalette::Active, QPalette::ButtonText)
+                      : palette().color(QPalette::Disabled, QPalette::WindowText));
     lblComBusy->setPalette(pal);
     lblComBusy->adjustSize();
     lblComPath->setText(m_portPath.empty() ? QString("(not present)")
@@ -201,7 +205,9 @@ void frmMain::refreshPortPaths() {
     for (int i = 1; i <= 4; ++i) {
         const std::string path = platform::resolveComPort(i, {}, present);
         mnuOptSelCom[static_cast<size_t>(i)]->setText(
-            QString("COM &%1\t%2").arg(i).arg(path.empty() ? QString("not present") : platform::fromAnsi(path)));
+            QString("COM &%1\t%2")
+                .arg(i)
+                .arg(path.empty() ? QString("not present") : platform::fromAnsi(path)));
     }
     m_portPath = platform::resolveComPort(m_comPortNo, {}, present);
     m_shownPortText.clear();
@@ -222,7 +228,9 @@ void frmMain::MsgBoxCloneErr(clsCmcCld3Sequence& seq) {
     if (!text.empty()) Common::ShowAppMessage(text);
 }
 
-void frmMain::ShowComError() { MsgBoxCloneErr(m_seq); }
+void frmMain::ShowComError() {
+    MsgBoxCloneErr(m_seq);
+}
 
 bool frmMain::RigOpFunc_CheckSubNameLegal(const std::string& nameS) {
     return m_ops && m_ops->RigOpFunc_CheckSubNameLegal(nameS);
@@ -244,11 +252,17 @@ void frmMain::loadData(clsCmcProfileIO& prof) {
 
 // --- commands -----------------------------------------------------------------------------
 
-void frmMain::mnuFileExit_Click() { close(); }
+void frmMain::mnuFileExit_Click() {
+    close();
+}
 
-void frmMain::mnuOptSelCom_Click(int index) { setComPortNo(static_cast<int16_t>(index)); }
+void frmMain::mnuOptSelCom_Click(int index) {
+    setComPortNo(static_cast<int16_t>(index));
+}
 
-void frmMain::mnuOptionSelAutoRelease_Click(int index) { setComAutoRelease(static_cast<int16_t>(index)); }
+void frmMain::mnuOptionSelAutoRelease_Click(int index) {
+    setComAutoRelease(static_cast<int16_t>(index));
+}
 
 void frmMain::cmd00_Click(int index) {
     if (m_ops) m_ops->RigOpFunc_ClickCmd00(static_cast<int16_t>(index));
@@ -269,13 +283,18 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 bool frmMain::lboConsole_KeyDown(int key, bool shift) {
     int16_t step = 0;
     switch (key) {
-        case Qt::Key_Left: step = shift ? -5 : -1; break;
-        case Qt::Key_Right: step = shift ? 5 : 1; break;
+        case Qt::Key_Left:
+            step = shift ? -5 : -1;
+            break;
+        case Qt::Key_Right:
+            step = shift ? 5 : 1;
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (m_ops) m_ops->ConsoleEnterPushed(lboConsole->currentRow());
             return true;
-        default: return false;
+        default:
+            return false;
     }
     if (m_ops) m_ops->ConsoleUpDown(lboConsole->currentRow(), step);
     return true;
@@ -347,7 +366,8 @@ void frmMain::FormLayout() {
     const int bh = th(kButtonHeightTwips);
     const int rowWidth = 3 * bw + 2 * m;
     const int bx = (cw - rowWidth) / 2;
-    for (size_t i = 0; i < cmd00.size(); ++i) cmd00[i]->setGeometry(bx + static_cast<int>(i) * (bw + m), mv, bw, bh);
+    for (size_t i = 0; i < cmd00.size(); ++i)
+        cmd00[i]->setGeometry(bx + static_cast<int>(i) * (bw + m), mv, bw, bh);
     lblComPath->setGeometry(bx + rowWidth + m, mv, std::max(1, cw - (bx + rowWidth + 2 * m)), bh);
 
     // Frames: the top area (title, console or parameters, one at a time) above the read-outs.
@@ -363,7 +383,8 @@ void frmMain::FormLayout() {
     const int innerW = std::max(1, fw - 2 * m);
     const int innerH = std::max(1, upperH - 2 * mv);
     lblTitle->setGeometry(m, mv, innerW, lblTitle->sizeHint().height());
-    lblProgress->setGeometry(m, mv + lblTitle->sizeHint().height() + mv, innerW, lblProgress->sizeHint().height());
+    lblProgress->setGeometry(m, mv + lblTitle->sizeHint().height() + mv, innerW,
+                             lblProgress->sizeHint().height());
     lboConsole->setGeometry(m, mv, innerW, innerH);
     const int halfW = std::max(1, (innerW - m) / 2);
     txtDispPara->setGeometry(m, mv, halfW, innerH);

@@ -25,7 +25,7 @@ class clsIndOpBase;
 class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3SequenceHost {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kFormWidthTwips = 9525;
     static constexpr int kMarginTwips = 120;
     static constexpr int kButtonWidthTwips = 1800;
@@ -84,12 +84,12 @@ public:
     QMenu* mnuOptionAutoRelease = nullptr;
     std::array<QAction*, kMaxAutoRelease + 1> mnuOptionSelAutoRelease{};
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void buildMenus();
     void Form_Resize();
