@@ -252,3 +252,36 @@ TEST_F(Driver, ResetEndsTheExchangeButKeepsTheLastError) {
     EXPECT_FALSE(drv.Running());
     EXPECT_TRUE(drv.SendEnable());
 }
+
+TEST_F(Driver, ArbitraryBytesNeverUpsetIt) {
+    // Line noise in every mode, with pieces of real frames mixed in, must never crash the driver
+    // or write outside the image.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    const Bytes pieces[] = {wire(e1Frame()), wire(e4Frame(0x7FD0, Bytes(16, 1))), wire(e5Frame(1)),
+                            wire(e8Frame(0x03, {'0', '0'}))};
+    for (int16_t mode : {clsCmcCld3Drv::kIdentify, clsCmcCld3Drv::kRead, clsCmcCld3Drv::kAdjust}) {
+        for (int round = 0; round < 200; ++round) {
+            drv.Reset();
+            const Bytes payload =
+                startEchoed(mode, mode == clsCmcCld3Drv::kRead ? "E2 2725 0100" : "E0 2725 0000");
+            drv.setwaitAnswer(true);
+            Bytes noise;
+            const size_t n = next() % 120;
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t r = next();
+                noise.push_back(r < 16 ? 0xFE : r < 32 ? 0xFD : next());
+            }
+            const Bytes& piece = pieces[next() % 4];
+            const size_t cut = next() % piece.size();
+            noise.insert(noise.begin() + static_cast<long>(noise.size() / 2),
+                         piece.begin() + static_cast<long>(cut), piece.end());
+            drv.read(noise);
+            drv.task();
+        }
+    }
+    SUCCEED();
+}
