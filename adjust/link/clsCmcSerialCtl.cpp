@@ -14,9 +14,10 @@
 
 namespace {
 
-// Reads at most this much per notification, so a flood of input cannot starve the loop.
+// Reads at most this much per notification, and tells of it before reading more, so that the
+// receiver can take the bytes before the buffer fills: a pseudo-terminal delivers a whole
+// memory image at once, where a cable takes a minute.
 constexpr size_t kReadChunk = 4096;
-constexpr int kChunksPerNotification = 16;
 
 // Hands a notifier that may be running its own signal to the loop for deletion.
 void retire(std::unique_ptr<QSocketNotifier>& n) {
@@ -113,16 +114,16 @@ void clsCmcSerialCtl::closePort() {
     m_out.clear();
 }
 
-void clsCmcSerialCtl::takeFromDevice(bool* overflow) {
+size_t clsCmcSerialCtl::room() const {
+    return m_in.size() < static_cast<size_t>(m_inSize) ? m_inSize - m_in.size() : 0;
+}
+
+bool clsCmcSerialCtl::takeFromDevice(size_t limit) {
     uint8_t buf[kReadChunk];
-    for (int i = 0; i < kChunksPerNotification && m_dev.isOpen(); ++i) {
-        const size_t n = m_dev.read(buf, sizeof buf);
-        if (n == 0) break;
-        const size_t room =
-            m_in.size() < static_cast<size_t>(m_inSize) ? m_inSize - m_in.size() : 0;
-        m_in.insert(m_in.end(), buf, buf + std::min(n, room));
-        if (n > room && overflow) *overflow = true;
-    }
+    const size_t n = m_dev.isOpen() ? m_dev.read(buf, std::min(limit, sizeof buf)) : 0;
+    const size_t fits = std::min(n, room());
+    m_in.insert(m_in.end(), buf, buf + fits);
+    return n > fits;
 }
 
 int clsCmcSerialCtl::InBufferCount() {
@@ -131,7 +132,7 @@ int clsCmcSerialCtl::InBufferCount() {
 }
 
 clsCmcSerialCtl::Bytes clsCmcSerialCtl::Input() {
-    takeFromDevice(nullptr);
+    takeFromDevice(room());
     const size_t n =
         m_inputLen == 0 ? m_in.size() : std::min(m_in.size(), static_cast<size_t>(m_inputLen));
     Bytes out(m_in.begin(), m_in.begin() + static_cast<long>(n));
@@ -186,8 +187,7 @@ bool clsCmcSerialCtl::hungUp() const {
 void clsCmcSerialCtl::onReadable() {
     if (!m_dev.isOpen()) return;
     const size_t before = m_in.size();
-    bool overflow = false;
-    takeFromDevice(&overflow);
+    const bool overflow = takeFromDevice(kReadChunk);
     if (m_in.size() == before && !overflow) {
         // Readable with nothing to read: the line has hung up (an unplugged adapter, or the
         // other side of a pseudo-terminal closed). Stop listening; the link's time-outs report it.

@@ -77,7 +77,10 @@ class clsCmcSerialCtl : public QObject {
     void onReadable();
     void onWritable();
     void flushOut();
-    void takeFromDevice(bool* overflow);
+    // Moves at most limit waiting bytes into the receive buffer; true when some did not fit
+    // (they are lost).
+    bool takeFromDevice(size_t limit);
+    size_t room() const;
     bool hungUp() const;
     void checkLineErrors();
     void closePort();

@@ -33,7 +33,10 @@ void frmCom::setcomOpen(bool open) {
         MsCom.setCommPort(m_comPortNum);
         MsCom.setSettings(std::to_string(m_comBaud) + ",N,8,1");
     }
-    MsCom.clearOutBuffer();
+    // Output still queued on an open port is the tail of the last command: it goes out. (Purging
+    // it would silently lose an adjust command sent just before.) A closing port drops it, so
+    // the close does not wait for the line.
+    if (!(open && MsCom.PortOpen())) MsCom.clearOutBuffer();
     bool failed = false;
     if (MsCom.PortOpen() != open) {
         failed = m_portRefused && open ? true : !MsCom.setPortOpen(open);

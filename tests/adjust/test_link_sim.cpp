@@ -45,8 +45,9 @@ std::vector<std::string> computerFrames(const testsupport::RadioSim& sim) {
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream f(line);
-        std::string time, direction, baud, bytes;
-        f >> time >> direction >> baud >> bytes;
+        std::string time, direction, baud, byte, bytes;
+        f >> time >> direction >> baud;
+        while (f >> byte && byte.size() == 2) bytes += byte;
         if (direction == "pc>radio") out.push_back(bytes);
     }
     return out;
@@ -94,7 +95,7 @@ TEST_F(SimLink, ConnectIdentifiesAndReadsTheWholeMemory) {
     testsupport::writeFile(dir.file("pattern.cld"), patternImageFile());
     start({"--image", dir.file("pattern.cld")});
     connect();
-    EXPECT_TRUE(fx->boxes().empty());
+    EXPECT_TRUE(fx->boxes().empty()) << fx->boxes()[0].text;
     EXPECT_EQ(seq().error(), 0);
     EXPECT_EQ(prog().com().cld3D.lastError(), 0);
     EXPECT_EQ(seq().ansNameM(), "2725");

@@ -169,17 +169,20 @@ TEST_F(SerialForm, OpenFailureSetsTheFlagAndStillResetsTheDriver) {
     EXPECT_EQ(com.comPortNum(), 1);
 }
 
-TEST_F(SerialForm, OpeningAnOpenPortDiscardsOutputAndResetsTheDriver) {
+TEST_F(SerialForm, OpeningAnOpenPortKeepsItsOutputAndResetsTheDriver) {
     com.setcomOpen(true);
     ASSERT_TRUE(com.comOpen());
     EXPECT_EQ(com.MsCom.Settings(), "9600,N,8,1");
     com.cld3D.setworkMode(clsCmcCld3Drv::kIdentify);
-    ASSERT_EQ(com.cld3D.Send(Common::HexTextToBytes("E0 2725 0000")), 0);
+    const Bytes payload = Common::HexTextToBytes("E0 2725 0000");
+    ASSERT_EQ(com.cld3D.Send(payload), 0);
     ASSERT_TRUE(com.cld3D.Running());
     com.setcomOpen(true);
     EXPECT_TRUE(com.comOpen());
     EXPECT_FALSE(com.cld3D.Running());
     EXPECT_FALSE(com.errCannotOpen());
+    // The frame written before is not thrown away.
+    EXPECT_EQ(pty.readAtLeast(10, 2s), echoOf(payload));
 }
 
 TEST_F(SerialForm, OverflowClosesThePort) {
