@@ -19,12 +19,14 @@ SettingsStore::SettingsStore(const std::string& organisation, const std::string&
     : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QString::fromStdString(organisation),
                                              QString::fromStdString(application))) {
+    // QSettings parses the groups of an INI file only when they are first read, and only then
+    // reports a format error: read every key now so that damage anywhere in the file shows.
+    QVariantMap readable;
+    for (const QString& k : m_settings->allKeys()) readable.insert(k, m_settings->value(k));
     m_damaged = m_settings->status() == QSettings::FormatError;
     if (m_damaged) {
         // Keep the damaged file for the user, then start afresh from what could be read.
         const QString name = m_settings->fileName();
-        QVariantMap readable;
-        for (const QString& k : m_settings->allKeys()) readable.insert(k, m_settings->value(k));
         m_settings.reset();
         QFile::remove(name + ".bad");
         QFile::rename(name, name + ".bad");
