@@ -22,7 +22,9 @@ SettingsStore::SettingsStore(const std::string& organisation, const std::string&
     // QSettings parses the groups of an INI file only when they are first read, and only then
     // reports a format error: read every key now so that damage anywhere in the file shows.
     QVariantMap readable;
-    for (const QString& k : m_settings->allKeys()) readable.insert(k, m_settings->value(k));
+    for (const QString& k : m_settings->allKeys()) {
+        if (!k.isEmpty()) readable.insert(k, m_settings->value(k));  // "=value" has no key
+    }
     m_damaged = m_settings->status() == QSettings::FormatError;
     if (m_damaged) {
         // Keep the damaged file for the user, then start afresh from what could be read.

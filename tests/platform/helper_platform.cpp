@@ -2,6 +2,8 @@
 //   lock NAME   takes the instance lock NAME, prints "acquired" or "busy", then waits to be killed
 //   fatal TEXT  changes a setting, then dies of a fatal error with TEXT
 //   close       shows a main window, prints "ready", and closes it on SIGTERM or SIGINT
+//   close SIG   the same, but signal SIG arrives during start-up, before the window exists
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -52,7 +54,9 @@ class MainWindow : public QWidget {
     }
 };
 
-int runClose(int argc, char** argv) {
+int runClose(int argc, char** argv, int earlySignal) {
+    platform::catchCloseSignals();
+    if (earlySignal) raise(earlySignal);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     MainWindow window;
@@ -69,7 +73,9 @@ int runClose(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "lock") == 0) return runLock(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "fatal") == 0) return runFatal(argv[2]);
-    if (argc == 2 && std::strcmp(argv[1], "close") == 0) return runClose(argc, argv);
-    std::fprintf(stderr, "usage: %s lock NAME | fatal TEXT | close\n", argv[0]);
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "close") == 0) {
+        return runClose(argc, argv, argc == 3 ? std::atoi(argv[2]) : 0);
+    }
+    std::fprintf(stderr, "usage: %s lock NAME | fatal TEXT | close [SIG]\n", argv[0]);
     return 2;
 }

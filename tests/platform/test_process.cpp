@@ -109,13 +109,17 @@ TEST(FatalError, ShowsAnErrorBoxExitsWithStatusThreeAndSavesNothing) {
 
 TEST(CloseSignals, SigtermAndSigintCloseTheMainWindowInOrder) {
     for (const int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(sig));
-        ChildProcess child;
-        ASSERT_TRUE(child.start(kHelper, {"close"}));
-        ASSERT_TRUE(waitForOutput(child, "ready\n")) << child.err();
-        child.signal(sig);
-        EXPECT_EQ(child.wait(20s), 0) << child.err();
-        EXPECT_EQ(child.out(), "ready\nmain window closed\nevent loop ended\n");
+        for (const bool duringStartUp : {false, true}) {
+            SCOPED_TRACE(testing::Message() << strsignal(sig) << (duringStartUp ? " early" : ""));
+            ChildProcess child;
+            std::vector<std::string> args = {"close"};
+            if (duringStartUp) args.push_back(std::to_string(sig));  // raised by the helper
+            ASSERT_TRUE(child.start(kHelper, args));
+            ASSERT_TRUE(waitForOutput(child, "ready\n")) << child.err();
+            if (!duringStartUp) child.signal(sig);
+            EXPECT_EQ(child.wait(20s), 0) << child.err();
+            EXPECT_EQ(child.out(), "ready\nmain window closed\nevent loop ended\n");
+        }
     }
 }
 
