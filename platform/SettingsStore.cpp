@@ -1,6 +1,10 @@
 #include "platform/SettingsStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include "platform/Charset.h"
@@ -16,15 +20,11 @@ QString keyOf(const std::string& group, const std::string& key) {
 }  // namespace
 
 SettingsStore::SettingsStore(const std::string& organisation, const std::string& application)
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QString::fromStdString(organisation),
-                                             QString::fromStdString(application))) {
+    : m_organisation(organisation), m_application(application) {
+    open();
     // QSettings parses the groups of an INI file only when they are first read, and only then
     // reports a format error: read every key now so that damage anywhere in the file shows.
-    QVariantMap readable;
-    for (const QString& k : m_settings->allKeys()) {
-        if (!k.isEmpty()) readable.insert(k, m_settings->value(k));  // "=value" has no key
-    }
+    const QVariantMap readable = values();
     m_damaged = m_settings->status() == QSettings::FormatError;
     if (m_damaged) {
         // Keep the damaged file for the user, then start afresh from what could be read.
@@ -32,11 +32,24 @@ SettingsStore::SettingsStore(const std::string& organisation, const std::string&
         m_settings.reset();
         QFile::remove(name + ".bad");
         QFile::rename(name, name + ".bad");
-        m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                 QString::fromStdString(organisation),
-                                                 QString::fromStdString(application));
-        for (auto it = readable.cbegin(); it != readable.cend(); ++it) m_settings->setValue(it.key(), it.value());
+        open(readable);
     }
+}
+
+void SettingsStore::open(const QVariantMap& values) {
+    m_settings.reset();
+    m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QString::fromStdString(m_organisation),
+                                             QString::fromStdString(m_application));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) m_settings->setValue(it.key(), it.value());
+}
+
+QVariantMap SettingsStore::values() const {
+    QVariantMap all;
+    for (const QString& k : m_settings->allKeys()) {
+        if (!k.isEmpty()) all.insert(k, m_settings->value(k));  // "=value" has no key
+    }
+    return all;
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -67,8 +80,19 @@ void SettingsStore::writeString(const std::string& group, const std::string& key
 }
 
 bool SettingsStore::sync() {
+    // QSettings keeps an error status for good. After a failure, carry every value over to a
+    // fresh one, so that this sync writes them again and reports its own outcome.
+    if (m_settings->status() != QSettings::NoError) open(values());
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() != QSettings::NoError) return false;
+    // QSettings replaces the file by a rename but leaves the folder unsynced; sync it so the
+    // new file survives a power loss.
+    const QByteArray folder = QFileInfo(m_settings->fileName()).absolutePath().toLocal8Bit();
+    if (const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -122,6 +122,17 @@ TEST_F(Settings, ADamagedFileIsKeptAsBadAndWhatWasReadableIsKept) {
     }
 }
 
+TEST_F(Settings, SyncReportsAFileThatCannotBeWrittenAndRecovers) {
+    SettingsStore store("Vexa", app);
+    ASSERT_EQ(mkdir(file().c_str(), 0700), 0);  // a folder where the file belongs
+    store.writeInt("Port", "Com", 3);
+    EXPECT_FALSE(store.sync());
+    ASSERT_EQ(rmdir(file().c_str()), 0);
+    store.writeInt("Port", "Com", 4);
+    EXPECT_TRUE(store.sync());
+    EXPECT_NE(testsupport::readFile(file()).find("Com=4"), std::string::npos);
+}
+
 TEST_F(Settings, ASoundFileIsNotMovedAside) {
     const std::string sound = "; written by hand\n[Port]\nCom=3\n\n[Window]\nLeft=10\n";
     testsupport::writeFile(file(), sound);
