@@ -8,7 +8,6 @@
 // lines it could not parse), and what could be read of it is kept in the store.
 // sync() reports whether that write succeeded; after a failure the values stay in the store and
 // the next sync tries again.
-#include <QVariantMap>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,10 +35,6 @@ public:
     std::string fileName() const;
 
 private:
-    // (Re)creates the QSettings object for the file, holding the given values as changes.
-    void open(const QVariantMap& values = {});
-    QVariantMap values() const;
-
     std::string m_organisation;
     std::string m_application;
     std::unique_ptr<QSettings> m_settings;

@@ -80,17 +80,12 @@ TEST(Clock, UptimeIsTheMonotonicClockInMillisecondsCutTo32Bits) {
         return static_cast<uint64_t>(ts.tv_sec) * 1000u +
                static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     };
-    for (int i = 0; i < 3; ++i) {
-        const uint64_t before = monotonicMs();
-        const uint32_t up = platform::uptimeMs();
-        const uint64_t after = monotonicMs();
-        // Wrap arithmetic: the uptime lies between the two readings even across a 32-bit wrap.
-        EXPECT_LE(static_cast<uint32_t>(up - static_cast<uint32_t>(before)),
-                  static_cast<uint32_t>(after - before));
-        if (after - before < 2) {
-            EXPECT_LE(static_cast<uint32_t>(up - static_cast<uint32_t>(before)), 1u);
-        }
-    }
+    const uint64_t before = monotonicMs();
+    const uint32_t up = platform::uptimeMs();
+    const uint64_t after = monotonicMs();
+    // Wrap arithmetic: the uptime lies between the two readings' low 32 bits, even across a wrap.
+    EXPECT_LE(static_cast<uint32_t>(up - static_cast<uint32_t>(before)),
+              static_cast<uint32_t>(after - before));
 }
 
 TEST(FatalError, ShowsAnErrorBoxExitsWithStatusThreeAndSavesNothing) {

@@ -2,6 +2,7 @@
 // read as absent when they are not integers, and a damaged file kept aside as ".bad".
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ class Settings : public ::testing::Test {
         app = std::string("PG-Q58LM-") +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir((std::string(std::getenv("XDG_CONFIG_HOME")) + "/Vexa").c_str(), 0700);
+        unlink(file().c_str());  // from an earlier run of the same test
     }
     std::string path(const std::string& application) const {
         return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Vexa/" + application + ".conf";
