@@ -1,5 +1,7 @@
 #include "clone/image/cmcCldFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -174,11 +176,16 @@ int cmcCldFile::Load(const std::string& path) {
     std::fill(m_loaded.begin(), m_loaded.end(), uint8_t{0});
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                &std::fclose);
-    if (!file) return kFileOpen;
+    // Only a regular file is read: a folder, a device or a pipe is no clone file.
+    struct stat st {};
+    if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return kFileOpen;
     m_staged.assign(static_cast<size_t>(std::min(Image().Size(), kReadableSpan)), 0);
     LineReader reader(file.get());
-    const int result = ReadHead(reader);
-    return result != kOk ? result : ReadBody(reader);
+    int result = ReadHead(reader);
+    if (result == kOk) result = ReadBody(reader);
+    // A file that could not be read to its end is not taken for a shorter one.
+    if (std::ferror(file.get())) return kFileOpen;
+    return result;
 }
 
 int cmcCldFile::Read(const std::string& path) {

@@ -301,10 +301,21 @@ TEST(CldFile, FailedWriteKeepsThePreviousFile) {
     }
 }
 
-TEST(CldFile, WriteIntoAMissingFolderCannotOpen) {
+TEST(CldFile, WhatCannotBeOpenedGivesResult1) {
     TempDir dir;
     CloneFile c;
     EXPECT_EQ(c.file.Write(dir.file("no/such.icf"), kWholeMemory), 1);
+    EXPECT_EQ(c.file.Read(dir.file("missing.icf")), 1);
+    EXPECT_EQ(c.file.Read(dir.path()), 1);   // a folder
+    EXPECT_EQ(c.file.Read("/dev/zero"), 1);  // a device that never ends
+}
+
+TEST(CldFile, LongCommentStillReadsBack) {
+    TempDir dir;
+    CloneFile c;
+    c.file.SetComment(std::string(2000, 'c'));
+    ASSERT_EQ(c.file.Write(dir.file("c.icf"), kWholeMemory), 0);
+    EXPECT_EQ(c.file.Read(dir.file("c.icf"), kWholeMemory), 0);
 }
 
 TEST(CldFile, EveryResultShowsItsOwnWarningOnce) {
