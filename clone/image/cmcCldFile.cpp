@@ -1,6 +1,8 @@
 #include "clone/image/cmcCldFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -174,11 +176,20 @@ int cmcCldFile::Write(const std::string& path, std::span<const cmcCldRange> rang
 int cmcCldFile::Load(const std::string& path) {
     SizeMaps();
     std::fill(m_loaded.begin(), m_loaded.end(), uint8_t{0});
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               &std::fclose);
-    // Only a regular file is read: a folder, a device or a pipe is no clone file.
+    // Only a regular file is read: a folder, a device or a pipe is no clone file (and opening
+    // without blocking keeps a pipe with no writer from stopping the program).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return kFileOpen;
     struct stat st {};
-    if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return kFileOpen;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kFileOpen;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(fd, "rb"), &std::fclose);
+    if (!file) {
+        ::close(fd);
+        return kFileOpen;
+    }
     m_staged.assign(static_cast<size_t>(std::min(Image().Size(), kReadableSpan)), 0);
     LineReader reader(file.get());
     int result = ReadHead(reader);
