@@ -89,7 +89,13 @@ MsgAnswer scriptedAnswer(const MessageRequest& r) {
             }
         }
     }
+    // A new list starts from its first answer.
+    static std::string lastList;
     size_t& idx = answerIndex();
+    if (lastList != (list ? list : "")) {
+        lastList = list ? list : "";
+        idx = 0;
+    }
     if (idx < answers.size()) {
         const std::string w = answers[idx++];
         for (MsgAnswer a : {MsgAnswer::Ok, MsgAnswer::Cancel, MsgAnswer::Yes, MsgAnswer::No}) {

@@ -24,7 +24,9 @@ SettingsStore::SettingsStore(const std::string& organisation, const std::string&
         // Keep the damaged file for the user, then start afresh from what could be read.
         const QString name = m_settings->fileName();
         QVariantMap readable;
-        for (const QString& k : m_settings->allKeys()) readable.insert(k, m_settings->value(k));
+        for (const QString& k : m_settings->allKeys()) {
+            if (!k.isEmpty()) readable.insert(k, m_settings->value(k));
+        }
         m_settings.reset();
         QFile::remove(name + ".bad");
         QFile::rename(name, name + ".bad");

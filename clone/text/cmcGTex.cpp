@@ -34,19 +34,25 @@ bool cmcGTex::Open() {
     if (m_fileName.empty()) return false;
     m_file = std::fopen(m_fileName.c_str(), "rb");
     m_open = m_file != nullptr;
+    m_filePosition = 0;
     return m_open;
 }
 
 bool cmcGTex::ReadRawLine(std::string& out) {
     out.clear();
-    if (std::fseek(m_file, m_position, SEEK_SET) != 0) return false;
+    // Seeking drops the stream's buffer: seek only when the stream is elsewhere.
+    if (m_filePosition != m_position) {
+        if (std::fseek(m_file, m_position, SEEK_SET) != 0) return false;
+        m_filePosition = m_position;
+    }
     long consumed = 0;
     int c = 0;
-    while (consumed < kLineBuffer - 1 && (c = std::getc(m_file)) != EOF) {
+    while (consumed < kLineBuffer - 1 && (c = getc_unlocked(m_file)) != EOF) {
         ++consumed;
         out += static_cast<char>(c);
         if (c == '\n') break;
     }
+    m_filePosition += consumed;
     if (consumed == 0) return false;
     m_position += consumed;
     ++m_fileLineReads;
@@ -61,7 +67,7 @@ bool cmcGTex::ReadCachedLine(std::string& out) {
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         if (it->offset == m_position) {
             out = it->text;
-            m_position += it->consumed;
+            m_position += it->consumed;  // the stream is repositioned at the next file read
             m_cache.splice(m_cache.begin(), m_cache, it);
             return true;
         }

@@ -73,6 +73,7 @@ private:
     bool m_open = false;
     FILE* m_file = nullptr;
     long m_position = 0;
+    long m_filePosition = -1;  // where the stream stands, -1 when unknown
     std::string m_fileName;
     long m_scanPosition = 0;
     bool m_moreToScan = true;
