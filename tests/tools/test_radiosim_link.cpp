@@ -465,3 +465,48 @@ TEST_F(Radio, FaultsOfTheWrite) {
     const radiosim::Memory back = readBack();
     EXPECT_EQ(back[0x0100], kDefault[0x0100]);
 }
+
+// The cloning program's identify and read jobs as its link script builds them (high speed on,
+// clone password 42), on a radio that paces its bytes at the line speed.
+TEST_F(Radio, CloneProgramSequenceWithHighSpeedPasswordAndWireTime) {
+    start({"--wire-time", "--password", "000042"});
+    auto speedFrame = [](char p1, char p2) {
+        Bytes f(18, 0xFE);  // twenty FE bytes in all
+        const Bytes rest = linkFrame(0x01, p1, p2);
+        f.insert(f.end(), rest.begin(), rest.end());
+        return f;
+    };
+    auto withPreamble = [](size_t count, const Bytes& frame) {
+        Bytes f(count, 0xFE);
+        f.insert(f.end(), frame.begin(), frame.end());
+        return f;
+    };
+    // Identify job: script, then E0 at 9600 with 12 preamble bytes.
+    ASSERT_TRUE(link.setBaud(38400));
+    send(speedFrame('2', '7'));
+    ASSERT_TRUE(link.setBaud(9600));
+    send(linkFrame(0x55, '0', '0'));
+    ASSERT_TRUE(link.setBaud(38400));
+    send(speedFrame('2', '7'));
+    ASSERT_TRUE(link.setBaud(9600));
+    send(withPreamble(12, modelFrame(0xE0)));
+    const Bytes record = recordOf(link.frame());
+    ASSERT_EQ(record.size(), 66u);
+    EXPECT_EQ(record[48] & 0x20, 0x20);
+
+    // Read job: script with password and speed change, then E2 at 38400 with 48 preamble bytes.
+    ASSERT_TRUE(link.setBaud(38400));
+    send(speedFrame('2', '7'));
+    ASSERT_TRUE(link.setBaud(9600));
+    for (char d : std::string("000042")) send(linkFrame(0x99, '0', d));
+    send(linkFrame(0x55, '0', '0'));
+    send(speedFrame('0', '9'));
+    ASSERT_TRUE(link.setBaud(38400));
+    send(withPreamble(48, modelFrame(0xE2)));
+    const ReadResult r = collectRead();
+    const uint16_t end =
+        uint16_t(std::stoul(std::string(record.begin() + 50, record.begin() + 54), nullptr, 16));
+    ASSERT_EQ(r.records.size(), size_t((end & 0xFFF0) + 16) / 16);
+    for (const Record& rec : r.records) EXPECT_TRUE(rec.checksumOk);
+    EXPECT_EQ(endText(r.end), countText(r.records.size()));
+}
