@@ -288,3 +288,35 @@ TEST(RadioSimWireLine, WithoutWireTimeOnlyDelaysHoldBytesBack) {
     line.run(1000 + 300000000, out);
     EXPECT_EQ(out.size(), 86u);
 }
+
+// Whatever the computer sends, the radio neither crashes nor reads outside its memory (the test
+// build runs with the address sanitizer): random bytes mixed with frame starts, commands of
+// every kind and truncated or oversized payloads.
+TEST(RadioSimRadioCore, SurvivesArbitraryInput) {
+    SimConfig config;
+    RadioCore radio(config, buildDefaultMemory(3, 3));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 16);
+    };
+    const uint8_t heads[][10] = {{0xFE, 0xFE, 0xEE, 0xEF, 0xE4, 0x30, 0x31, 0x30, 0x30, 0x31},
+                                 {0xFE, 0xFE, 0xEE, 0xEF, 0xE8, 0x27, 0x25, 0x00, 0x00, 0x03},
+                                 {0xFE, 0xFE, 0xEE, 0xEF, 0xE8, 0x27, 0x25, 0x00, 0x00, 0x55},
+                                 {0xFE, 0xFE, 0xEE, 0xEF, 0xE3, 0x27, 0x25, 0x00, 0x00, 0xFD},
+                                 {0xFE, 0xFE, 0xEE, 0xEF, 0xE5, 0x56, 0x65, 0x78, 0x61, 0x20}};
+    size_t emitted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        for (uint8_t b : heads[next() % 5]) radio.hear(b);
+        const int tail = next() % 64;
+        for (int i = 0; i < tail; ++i) {
+            const uint8_t r = next();
+            radio.hear(r < 0x30 ? uint8_t('0' + r % 10) : r);
+        }
+        if (next() % 3 == 0) radio.hear(0xFD);
+        if (next() % 50 == 0) radio.noise();
+        emitted += radio.takeEmissions().size();
+    }
+    EXPECT_EQ(radio.memory().size(), kMemorySize);
+    EXPECT_GT(emitted, 0u);
+}
