@@ -16,8 +16,11 @@ std::string toAnsi(const QString& text);
 // Shows message boxes as modal QMessageBox dialogs, parented to the active window.
 void installQtMessagePresenter();
 
-// Runs onClose on the event loop when SIGTERM or SIGINT arrives, as if the user had closed the
-// main window. Call once, after the QApplication exists.
+// Catches SIGTERM and SIGINT from now on; they wait until installCloseSignals hands them to the
+// event loop. Call it first thing, so that no close request is lost during start-up.
+void catchCloseSignals();
+// Runs onClose on the event loop when SIGTERM or SIGINT arrives (also one that arrived before),
+// as if the user had closed the main window. Call once, after the QApplication exists.
 void installCloseSignals(std::function<void()> onClose);
 
 // Opens a help page (an HTML file) at an anchor in the desktop's browser. False when it cannot.

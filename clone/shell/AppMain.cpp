@@ -1,11 +1,61 @@
 #include "clone/shell/AppMain.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "clone/shell/TForm1.h"
+#include "clone/shell/indEnviron.h"
+#include "clone/shell/indMain.h"
+#include "clone/text/cmcGTex.h"
+#include "platform/Messages.h"
+#include "platform/QtPlatform.h"
+
+namespace {
+
+const char* const kMutexName = "Vexa PG-Q58LM APP Exclusive Mutex";
+const char* const kSettingsKey = "Software\\Vexa\\PG-Q58LM";
+const char* const kModel = "PGQ58LM";
+// The size of the model's decoded data: the working area of the memory image.
+constexpr size_t kDecodedDataSize = 3385430;
+
+}  // namespace
 
 int runCloningProgram(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    platform::setProgramName(kModel);
+    platform::catchCloseSignals();
+
+    // The main objects, in their fixed order; they are destroyed in the reverse order when this
+    // function returns, the settings store last (it writes the settings back).
+    indEnviron settings(kMutexName, kSettingsKey, kSettingsKey);
+    if (!settings.FirstInstance()) return 0;  // a second copy ends silently
+    cmcGTex gtex;
+    RegisterGTex(&gtex);
+    cmcHelpGTex helpGtex;
+    RegisterHelpGTex(&helpGtex);
+    indMain main(kModel, kDecodedDataSize);
+
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    platform::installQtMessagePresenter();
+
+    TForm1 form(settings, main, app.arguments());
+    platform::installCloseSignals([&form] { form.close(); });
+    form.show();
+
+    // For start-up benchmarks: report the time to the shown window and leave.
+    if (std::getenv("Q58_STARTUP_PROBE")) {
+        QTimer::singleShot(0, &form, [&] {
+            std::printf("shown %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+            std::fflush(stdout);
+            form.close();
+        });
+    }
+    const int status = app.exec();
+    RegisterHelpGTex(nullptr);
+    RegisterGTex(nullptr);
+    return status;
 }

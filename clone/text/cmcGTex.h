@@ -14,6 +14,7 @@
 // file name, then exit status 3.
 #include <cstdint>
 #include <cstdio>
+#include <list>
 #include <string>
 
 class cmcGTex {
@@ -44,12 +45,27 @@ public:
     uint64_t FileLineReads() const { return m_fileLineReads; }
 
 private:
-    struct Entry;
-    struct CachedLine;
+    // One key of the index: where its lines start, and where reading it stopped last.
+    struct Entry {
+        std::string key;
+        long firstLine = 0;
+        int cursorLine = 0;
+        long cursorOffset = 0;
+    };
+    // One line read from the file, by the offset it starts at.
+    struct CachedLine {
+        long offset = 0;
+        long consumed = 0;
+        std::string text;  // line end included, as read
+    };
 
     Entry* Find(const std::string& key);
+    // One indexing step; true when it added an entry.
     bool IndexStep();
-    bool ReadRawLine(std::string& out);  // straight from the file at m_position
+    bool Open();
+    // Reads one line straight from the file at m_position and advances it.
+    bool ReadRawLine(std::string& out);
+    // Reads one line at m_position through the line cache and advances it.
     bool ReadCachedLine(std::string& out);
     [[noreturn]] void Fail(const std::string& key);
 
@@ -57,16 +73,13 @@ private:
     bool m_open = false;
     FILE* m_file = nullptr;
     long m_position = 0;
+    long m_filePosition = -1;  // where the stream stands, -1 when unknown
     std::string m_fileName;
     long m_scanPosition = 0;
     bool m_moreToScan = true;
 
-    Entry* m_head = nullptr;
-    Entry* m_tail = nullptr;
-    int m_count = 0;
-
-    CachedLine* m_cacheHead = nullptr;  // most recently used first
-    int m_cacheCount = 0;
+    std::list<Entry> m_index;       // front first; keys found deep move to the front
+    std::list<CachedLine> m_cache;  // most recently used first
 
     uint64_t m_fileLineReads = 0;
 };
@@ -74,6 +87,9 @@ private:
 // The help overlay: the same table over the help file.
 class cmcHelpGTex : public cmcGTex {};
 
-// The process-wide tables (constructed on first use, in start-up order by the shell).
+// The process-wide tables. The program registers the ones it owns (in its start-up order);
+// without a registered table, a table that lives until the process ends is used.
 cmcGTex& GTex();
 cmcHelpGTex& HelpGTex();
+void RegisterGTex(cmcGTex* table);
+void RegisterHelpGTex(cmcHelpGTex* table);

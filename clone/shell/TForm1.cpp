@@ -1,0 +1,111 @@
+#include "clone/shell/TForm1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "clone/shell/TForm1Images.h"
+#include "clone/shell/indEnviron.h"
+#include "clone/shell/indMain.h"
+#include "clone/text/cmcGTex.h"
+#include "platform/QtPlatform.h"
+
+namespace {
+
+// A status-bar panel that paints its text itself, as wide as the text plus "XX".
+class TextPanel : public QWidget {
+public:
+    TextPanel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {
+        const QFontMetrics fm(font());
+        setFixedWidth(fm.horizontalAdvance(m_text) + fm.horizontalAdvance("XX"));
+        setAccessibleName(m_text);
+    }
+    const QString& text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+}  // namespace
+
+QRect TForm1::PlaceOnWorkArea(const QRect& stored, const QRect& wa) {
+    int left = stored.x(), top = stored.y();
+    const int width = stored.width();
+    const int right = wa.x() + wa.width();
+    const int bottom = wa.y() + wa.height();
+    if (left > right - kReachable) left = right - kReachable;
+    if (top > bottom - kReachable) top = bottom - kReachable;
+    if (left + width < wa.x() + kReachable) left = wa.x() - width + kReachable;
+    if (top < wa.y()) top = wa.y();
+    return QRect(left, top, width, stored.height());
+}
+
+TForm1::TForm1(indEnviron& env, indMain& main, const QStringList& arguments)
+    : m_env(env), m_main(main) {
+    const QString title = platform::fromAnsi(GTex().GetText("GI_Sys_AppTitle"));
+    setWindowTitle(title);
+    QApplication::setApplicationDisplayName(title);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect full = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect work = screen ? screen->availableGeometry() : full;
+    m_env.ResolvePlacement(full.width(), full.height());
+    const QRect placed =
+        PlaceOnWorkArea(QRect(m_env.WinLeft, m_env.WinTop, m_env.WinWidth, m_env.WinHeight), work);
+    move(placed.topLeft());
+    resize(placed.size());
+
+    m_treeImages = TForm1Images::TreeList();
+    m_barImages = TForm1Images::ToolBarList();
+    setWindowIcon(TForm1Images::Make(TForm1Images::Picture::Tree_Rig));
+    setMinimumSize(kMinWidth, kMinHeight);
+    statusBar();
+
+    qApp->installEventFilter(this);
+    m_main.BuildUI(*this, arguments);
+}
+
+TForm1::~TForm1() { qApp->removeEventFilter(this); }
+
+void TForm1::AppendMakerPanel(const std::string& text) {
+    if (m_makerPanel) return;
+    m_makerPanel = new TextPanel(platform::fromAnsi(text), statusBar());
+    statusBar()->addPermanentWidget(m_makerPanel);
+}
+
+void TForm1::RefreshUI() { update(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    const QRect g = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+    const QRect frame = frameGeometry();
+    m_env.WinLeft = isMaximized() ? g.x() : frame.x();
+    m_env.WinTop = isMaximized() ? g.y() : frame.y();
+    m_env.WinWidth = g.width();
+    m_env.WinHeight = g.height();
+    event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // A key event that a child ignores travels on to its parents; count it once, at the
+        // widget that received it first.
+        QWidget* first = QApplication::focusWidget();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && (widget == first || (!first && widget == this))) {
+            for (QChar c : static_cast<QKeyEvent*>(event)->text()) {
+                if (c.isPrint() && c.unicode() < 0x80) m_main.CharTyped(static_cast<char>(c.unicode()));
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,112 @@
+// The main form: placement on the work area, caption, size limits, image lists, maker mode.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStatusBar>
+#include <QTest>
+
+#include "TestSupport.h"
+#include "clone/shell/TForm1.h"
+#include "clone/shell/TForm1Images.h"
+#include "clone/shell/indEnviron.h"
+#include "clone/shell/indMain.h"
+#include "clone/text/cmcGTex.h"
+
+namespace {
+
+const char* const kKey = "Software\\Vexa\\PG-Q58LM";
+
+// The program's own overlays, as the build lays them beside the program.
+void UseProgramOverlays() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    GTex().SetFile(testsupport::binDir() + "/PGQ58LM.OVL");
+    HelpGTex().SetFile(testsupport::binDir() + "/PGQ58LMHELP.OVL");
+}
+
+struct FormFixture : ::testing::Test {
+    bool overlays = (UseProgramOverlays(), true);  // before the main object names its own
+    indEnviron env{"test-form", kKey, kKey};
+    indMain main{"PGQ58LM", 3385430};
+};
+
+}  // namespace
+
+TEST(FormPlacement, PullsTheWindowBackOntoTheWorkArea) {
+    const QRect work(0, 0, 1024, 738);  // a task bar of 30 pixels at the bottom
+    struct Case {
+        const char* name;
+        QRect stored;
+        QPoint expected;
+    } cases[] = {
+        {"inside stays", QRect(100, 50, 800, 600), QPoint(100, 50)},
+        {"far right", QRect(5000, 50, 800, 600), QPoint(1024 - 16, 50)},
+        {"far below", QRect(100, 3000, 800, 600), QPoint(100, 738 - 16)},
+        {"wholly left", QRect(-2000, 50, 800, 600), QPoint(-800 + 16, 50)},
+        {"above the top", QRect(100, -40, 800, 600), QPoint(100, 0)},
+        {"partly left is kept", QRect(-500, 10, 800, 600), QPoint(-500, 10)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TForm1::PlaceOnWorkArea(c.stored, work).topLeft(), c.expected) << c.name;
+        EXPECT_EQ(TForm1::PlaceOnWorkArea(c.stored, work).size(), c.stored.size()) << c.name;
+    }
+    // A work area that does not start at the origin.
+    EXPECT_EQ(TForm1::PlaceOnWorkArea(QRect(-3000, -10, 400, 300), QRect(0, 24, 1024, 744)).topLeft(),
+              QPoint(-400 + 16, 24));
+}
+
+TEST_F(FormFixture, IsCaptionedSizedAndHoldsBothImageLists) {
+    TForm1 form(env, main, {});
+    EXPECT_EQ(form.windowTitle(), QString::fromStdString(GTex().GetText("GI_Sys_AppTitle")));
+    EXPECT_EQ(form.minimumSize(), QSize(400, 200));
+    ASSERT_EQ(form.TreeImages().size(), 12u);
+    ASSERT_EQ(form.ToolBarImages().size(), 13u);
+    for (const auto* list : {&form.TreeImages(), &form.ToolBarImages()}) {
+        for (const QIcon& icon : *list) {
+            for (int size : {16, 32}) {
+                const QImage img = icon.pixmap(size, size).toImage();
+                ASSERT_EQ(img.width(), size);
+                int inked = 0;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) inked += qAlpha(img.pixel(x, y)) > 0;
+                }
+                EXPECT_GT(inked, size * size / 10) << "every picture shows something at " << size;
+            }
+        }
+    }
+    // The marks are the warning and error pictures.
+    EXPECT_EQ(TForm1Images::Name(TForm1Images::Picture::Tree_WarnE_RB), "imgIcon_Tree_WarnE_RB");
+    EXPECT_EQ(form.MakerPanel(), nullptr);
+}
+
+TEST_F(FormFixture, MakerSwitchAsksUntilConfirmed) {
+    // Cancel leaves maker mode off and a further switch asks again; after OK no more questions.
+    testsupport::MessageScript script("cancel,ok");
+    TForm1 form(env, main, {"PGQ58LM", "/MKRMODE", "/MkrMode", "/mkrmode", "/other"});
+    EXPECT_TRUE(main.MakerMode());
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\twarning\t"), std::string::npos);
+    EXPECT_NE(lines[0].find("\tcancel"), std::string::npos);
+    EXPECT_NE(lines[1].find("\tok"), std::string::npos);
+    ASSERT_NE(form.MakerPanel(), nullptr);
+    const QFontMetrics fm(form.MakerPanel()->font());
+    const QString text = QString::fromStdString(GTex().GetText("GI_StatusPanel_Maker"));
+    EXPECT_EQ(form.MakerPanel()->width(), fm.horizontalAdvance(text) + fm.horizontalAdvance("XX"));
+}
+
+TEST_F(FormFixture, TypingTheAccessWordAsksForMakerMode) {
+    testsupport::MessageScript script("cancel");
+    TForm1 form(env, main, {});
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::keyClicks(&form, "xxMkrModE");
+    EXPECT_FALSE(main.MakerMode());
+    ASSERT_EQ(script.lines().size(), 1u);
+    QTest::keyClicks(&form, "mkrmod");
+    EXPECT_EQ(script.lines().size(), 1u) << "six letters are not the word";
+    QTest::keyClicks(&form, "e");
+    EXPECT_EQ(script.lines().size(), 2u);
+    EXPECT_TRUE(main.MakerMode()) << "the list was used up: the box's default, OK";
+}
