@@ -1,55 +1,33 @@
 #include "tools/radiosim/SimImageFile.h"
 
-#include <cstdio>
-#include <fstream>
+#include <array>
 
-#include "platform/AtomicFile.h"
+#include "clone/image/cmcCldFile.h"
+#include "clone/image/cmcEeprom.h"
 
 namespace radiosim {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+const char* describe(int result) {
+    switch (result) {
+        case cmcCldFile::kFileOpen:
+            return "cannot open the file";
+        case cmcCldFile::kFileAccess:
+            return "cannot write the file";
+        case cmcCldFile::kModel:
+            return "the file is for another model";
+        case cmcCldFile::kFormat:
+            return "a line is malformed";
+        case cmcCldFile::kData:
+            return "data outside the radio's memory";
+        default:
+            return "the file cannot be used";
+    }
 }
 
-bool parseHex(const std::string& s, size_t at, size_t digits, uint32_t& value) {
-    value = 0;
-    for (size_t i = 0; i < digits; ++i) {
-        const int v = hexValue(s[at + i]);
-        if (v < 0) return false;
-        value = value * 16 + uint32_t(v);
-    }
-    return true;
-}
-
-// One data line into memory; false with a reason when it is malformed.
-bool dataLine(const std::string& line, Memory& memory, std::string& why) {
-    uint32_t address = 0;
-    uint32_t n = 0;
-    if (line.size() < 8 || !parseHex(line, 0, 4, address) || !parseHex(line, 4, 2, n) || n == 0 ||
-        line.size() != 6 + 2 * n) {
-        why = "malformed data line";
-        return false;
-    }
-    if (address + n > kMemorySize) {
-        why = "data outside the radio's memory";
-        return false;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t b = 0;
-        if (!parseHex(line, 6 + 2 * i, 2, b)) {
-            why = "malformed data line";
-            return false;
-        }
-        memory[address + i] = uint8_t(b);
-    }
-    return true;
-}
-
+// The clone-file comment: the two 16-character texts at 0x01C0 and 0x01D0, each byte outside
+// 0x20-0x7E as a blank, the first stripped of trailing blanks, the whole stripped again.
 std::string commentOf(const Memory& memory) {
     auto text = [&](size_t at) {
         std::string s;
@@ -69,50 +47,43 @@ std::string commentOf(const Memory& memory) {
 }  // namespace
 
 bool SimImageFile::read(const std::string& path, Memory& memory, std::string* error) {
-    auto fail = [&](const std::string& why, int lineNo) {
-        if (error)
-            *error = path + (lineNo > 0 ? ", line " + std::to_string(lineNo) : "") + ": " + why;
+    cmcEeprom image;
+    image.SetSize(int32_t(kMemorySize));
+    cmcCldFile file;
+    file.SetQuiet(true);
+    file.SetImage(&image);
+    file.SetModelNumber(kModelNumber);
+    // Any variant of this model, and any map revision: the radio reports its own.
+    file.SetHeadTest([](uint16_t number, uint16_t, int& result) {
+        result = cmcCldFile::kModel;
+        return number == kModelNumber;
+    });
+    file.SetMapRevTest([](int) { return true; });
+    const int result = file.Read(path);
+    if (result != cmcCldFile::kOk) {
+        if (error) *error = path + ": " + describe(result);
         return false;
-    };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open the file", 0);
-    std::string line;
-    if (!std::getline(in, line)) return fail("the file is empty", 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() != 8 || line.find_first_not_of("0123456789") != std::string::npos)
-        return fail("the head line is not eight digits", 1);
-    if (line.compare(0, 4, "2725") != 0) return fail("the file is for another model", 1);
-    Memory scratch(kMemorySize, 0x00);
-    int lineNo = 1;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '#') continue;
-        std::string why;
-        if (!dataLine(line, scratch, why)) return fail(why, lineNo);
     }
-    memory = std::move(scratch);
+    memory.assign(image.Data(), image.Data() + kMemorySize);
     return true;
 }
 
 bool SimImageFile::write(const std::string& path, const Memory& memory, uint16_t variant,
                          std::string* error) {
-    std::string text;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04X%04X\r\n", 0x2725u, unsigned(variant));
-    text += buf;
-    text += "#Comment=" + commentOf(memory) + "\r\n";
-    text += "#MapRev=3\r\n";
-    for (size_t a = 0; a < kMemorySize; a += 16) {
-        std::snprintf(buf, sizeof buf, "%04X10", unsigned(a));
-        text += buf;
-        for (size_t i = 0; i < 16; ++i) {
-            std::snprintf(buf, sizeof buf, "%02X", memory[a + i]);
-            text += buf;
-        }
-        text += "\r\n";
-    }
-    return platform::writeFileAtomically(path, text, error);
+    cmcEeprom image;
+    image.SetSize(int32_t(kMemorySize));
+    image.WriteBlock(0, memory.data(), int32_t(kMemorySize));
+    cmcCldFile file;
+    file.SetQuiet(true);
+    file.SetImage(&image);
+    file.SetModelNumber(kModelNumber);
+    file.SetModelVariant(variant);
+    file.SetComment(commentOf(memory));
+    file.SetMapRev(3);
+    const std::array<cmcCldRange, 2> ranges = {{{0, kLastAddress}, {1, 0}}};
+    const int result = file.Write(path, ranges);
+    if (result != cmcCldFile::kOk && error) *error = describe(result);
+    return result == cmcCldFile::kOk;
 }
 
 }  // namespace radiosim
