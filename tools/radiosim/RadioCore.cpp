@@ -9,6 +9,24 @@ namespace radiosim {
 
 namespace {
 
+// Frame commands.
+enum Command : uint8_t {
+    kIdentify = 0xE0,
+    kIdentity = 0xE1,
+    kReadMemory = 0xE2,
+    kWriteMemory = 0xE3,
+    kData = 0xE4,
+    kEndOfData = 0xE5,
+    kWriteResult = 0xE6,
+    kCommandFrame = 0xE8,
+};
+// Link sub-commands of E8.
+enum LinkCommand : uint8_t {
+    kSpeed = 0x01,
+    kPasswordDigit = 0x99,
+    kTransferMode = 0x55,
+};
+
 constexpr uint8_t kToRadio = 0xEE;
 constexpr uint8_t kToComputer = 0xEF;
 constexpr char kEndText[] = "Vexa Inc.";
@@ -64,26 +82,26 @@ void RadioCore::onFrame(const std::vector<uint8_t>& frame) {
     if (frame.size() < 3 || frame[0] != kToRadio || frame[1] != kToComputer) return;
     const uint8_t command = frame[2];
     switch (command) {
-        case 0xE0:
+        case kIdentify:
             if (modelMatches(frame)) identify();
             break;
-        case 0xE2:
+        case kReadMemory:
             if (modelMatches(frame) && !m_writeMode &&
                 (!m_config.passwordSet || m_passwordDigits == m_config.password))
                 sendMemory();
             break;
-        case 0xE3:
+        case kWriteMemory:
             if (modelMatches(frame) && m_writeMode) startWrite();
             break;
-        case 0xE4:
+        case kData:
             if (m_write.active) writeRecord(frame);
             break;
-        case 0xE5:
+        case kEndOfData:
             if (m_write.active) endWrite(frame);
             break;
-        case 0xE8:
+        case kCommandFrame:
             if (!modelMatches(frame) || frame.size() < 10) break;
-            if (frame[7] == 0x01 || frame[7] == 0x99 || frame[7] == 0x55)
+            if (frame[7] == kSpeed || frame[7] == kPasswordDigit || frame[7] == kTransferMode)
                 linkCommand(frame[7], frame[8], frame[9]);
             else
                 adjustCommand(frame);
@@ -109,7 +127,7 @@ void RadioCore::identify() {
     const std::vector<uint8_t> record =
         buildIdentRecord(m_config, m_memory, mapRevision, shortRecord);
     payload.insert(payload.end(), record.begin(), record.end());
-    emitFrame(0xE1, payload, delay);
+    emitFrame(kIdentity, payload, delay);
 }
 
 void RadioCore::sendMemory() {
@@ -130,14 +148,14 @@ void RadioCore::sendMemory() {
         uint8_t checksum = uint8_t(0x100 - (sum & 0xFF));
         if (m_config.faults.strikes(Fault::BadChecksum)) checksum = uint8_t(checksum + 1);
         appendHex(text, checksum, 2);
-        emitFrame(0xE4, text, records == 0 ? delay : 0);
+        emitFrame(kData, text, records == 0 ? delay : 0);
         ++records;
     }
     std::vector<uint8_t> end5(kEndText, kEndText + std::strlen(kEndText));
     uint32_t count = records;
     if (m_config.faults.strikes(Fault::WrongCount)) ++count;
     appendHex(end5, count & 0xFF, 2);
-    emitFrame(0xE5, end5, 0);
+    emitFrame(kEndOfData, end5, 0);
     endTransfer();
 }
 
@@ -192,23 +210,23 @@ void RadioCore::endWrite(const std::vector<uint8_t>& frame) {
     bool good = !m_write.bad && got == expected;
     if (m_config.faults.strikes(Fault::WriteRejected)) good = false;
     if (good) m_memory = m_write.pending;
-    if (answer) emitFrame(0xE6, {uint8_t(good ? 0x00 : 0x01)}, delay);
+    if (answer) emitFrame(kWriteResult, {uint8_t(good ? 0x00 : 0x01)}, delay);
     endTransfer();
 }
 
 void RadioCore::linkCommand(uint8_t sub, uint8_t p1, uint8_t p2) {
     switch (sub) {
-        case 0x01:
+        case kSpeed:
             if (p1 == '2' && p2 == '7') m_baud = 9600;
             if (p1 == '0' && p2 == '9') m_baud = 38400;
             break;
-        case 0x99:
+        case kPasswordDigit:
             if (p1 == '0' && p2 >= '0' && p2 <= '9') {
                 m_passwordDigits.push_back(char(p2));
                 if (m_passwordDigits.size() > 6) m_passwordDigits.erase(0, 1);
             }
             break;
-        case 0x55:
+        case kTransferMode:
             if (p1 == '0' && (p2 == '0' || p2 == '1')) m_writeMode = (p2 == '1');
             break;
         default:
@@ -226,7 +244,7 @@ void RadioCore::adjustCommand(const std::vector<uint8_t>& frame) {
     if (!answerGate(delay)) return;
     std::vector<uint8_t> payload(frame.begin() + 3, frame.begin() + 8);  // M, S, command
     appendHex(payload, *reading, 2);
-    emitFrame(0xE8, payload, delay);
+    emitFrame(kCommandFrame, payload, delay);
 }
 
 void RadioCore::endTransfer() {
