@@ -97,6 +97,7 @@ class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3Sequence
     void refreshMenus();
     void refreshPortLabel();
     void refreshPortPaths();
+    void showPortPath();
     bool lboConsole_KeyDown(int key, bool shift);
     int tw(int twips) const;  // horizontal twips to pixels
     int th(int twips) const;  // vertical twips to pixels
