@@ -82,6 +82,7 @@ bool AtomicFile::write(const void* data, size_t size) {
     if (injected(testing::FileFault::Write) && m_writes == testing::g_nthWrite) {
         errno = ENOSPC;
         fail("write failed");
+        discard();
         return false;
     }
     const auto* p = static_cast<const uint8_t*>(data);
@@ -90,6 +91,7 @@ bool AtomicFile::write(const void* data, size_t size) {
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("write failed");
+            discard();  // a failed file leaves no temporary file behind, even if never committed
             return false;
         }
         p += n;
@@ -101,10 +103,6 @@ bool AtomicFile::write(const void* data, size_t size) {
 bool AtomicFile::commit() {
     if (m_fd < 0) {
         if (m_error.empty()) m_error = "file not open";
-        return false;
-    }
-    if (m_failed) {
-        discard();
         return false;
     }
     if (injected(testing::FileFault::Fsync) || fsync(m_fd) != 0) {

@@ -23,14 +23,15 @@ std::string trim(const std::string& s) {
 
 bool sameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+// The value as it reads back from the file: one line, no surrounding blanks, at most 255
+// characters.
 std::string cleanValue(std::string v) {
-    if (v.size() > IniProfile::kMaxValue) v.resize(IniProfile::kMaxValue);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
-    // A value is one line.
     for (char& c : v) {
         if (c == '\n' || c == '\r') c = ' ';
     }
-    return v;
+    v = trim(v);
+    if (v.size() > IniProfile::kMaxValue) v.resize(IniProfile::kMaxValue);
+    return trim(v);
 }
 
 }  // namespace
@@ -89,10 +90,15 @@ bool IniProfile::contains(const std::string& section, const std::string& key) co
 std::string IniProfile::render() const {
     std::ostringstream out;
     for (const Line& l : m_lines) {
+        // Lines as read are written back as they were; only new and changed lines are built.
+        if (!l.text.empty()) {
+            out << l.text << '\n';
+            continue;
+        }
         switch (l.kind) {
             case Line::Section: out << '[' << l.section << "]\n"; break;
             case Line::Key: out << l.key << '=' << l.value << '\n'; break;
-            case Line::Other: out << l.text << '\n'; break;
+            case Line::Other: out << '\n'; break;
         }
     }
     return out.str();
@@ -113,6 +119,7 @@ bool IniProfile::write(const std::string& section, const std::string& key, const
         m_lines.push_back(kl);
     } else if (int k = findKey(s, key); k >= 0) {
         m_lines[static_cast<size_t>(k)].value = kl.value;
+        m_lines[static_cast<size_t>(k)].text.clear();
     } else {
         // After the section's last key line.
         size_t at = static_cast<size_t>(s) + 1;

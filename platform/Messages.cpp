@@ -24,9 +24,16 @@ MessagePresenter& presenterStore() {
     return presenter;
 }
 
-// Position in Q58_MESSAGE_ANSWERS.
-size_t& answerIndex() {
+// Position in Q58_MESSAGE_ANSWERS. A script is the pair of log file and answer list; when either
+// changes, a new script begins at its first answer.
+size_t& answerIndex(const char* log, const char* list) {
+    static std::string script;
     static size_t index = 0;
+    std::string current = std::string(log) + '\n' + (list ? list : "");
+    if (current != script) {
+        script = std::move(current);
+        index = 0;
+    }
     return index;
 }
 
@@ -74,7 +81,7 @@ std::string escapeField(const std::string& ansi) {
 
 // The next scripted answer, or the default when the list is used up or names an answer the
 // box does not offer.
-MsgAnswer scriptedAnswer(const MessageRequest& r) {
+MsgAnswer scriptedAnswer(const MessageRequest& r, const char* log) {
     const char* list = std::getenv("Q58_MESSAGE_ANSWERS");
     std::vector<std::string> answers;
     if (list) {
@@ -89,13 +96,7 @@ MsgAnswer scriptedAnswer(const MessageRequest& r) {
             }
         }
     }
-    // A new list starts from its first answer.
-    static std::string lastList;
-    size_t& idx = answerIndex();
-    if (lastList != (list ? list : "")) {
-        lastList = list ? list : "";
-        idx = 0;
-    }
+    size_t& idx = answerIndex(log, list);
     if (idx < answers.size()) {
         const std::string w = answers[idx++];
         for (MsgAnswer a : {MsgAnswer::Ok, MsgAnswer::Cancel, MsgAnswer::Yes, MsgAnswer::No}) {
@@ -124,7 +125,7 @@ MsgAnswer showMessage(const MessageRequest& request) {
                               : MsgAnswer::Yes;
     }
     if (const char* log = std::getenv("Q58_MESSAGE_LOG"); log && *log) {
-        const MsgAnswer a = scriptedAnswer(r);
+        const MsgAnswer a = scriptedAnswer(r, log);
         const std::string line = escapeField(programName()) + "\t" + iconWord(r.icon) + "\t" +
                                  escapeField(r.caption) + "\t" + escapeField(r.text) + "\t" +
                                  answerWord(a) + "\n";

@@ -166,7 +166,10 @@ long SerialDevice::write(const uint8_t* data, size_t size) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        break;  // EAGAIN: the device takes no more now
+        // EAGAIN: the device takes no more now. Any other error (a vanished adapter) is a
+        // failure, reported at once unless some bytes went out; the next call reports it then.
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && done == 0) return -1;
+        break;
     }
     return static_cast<long>(done);
 }

@@ -1,6 +1,10 @@
 #include "platform/SettingsStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include "platform/Charset.h"
@@ -13,27 +17,42 @@ QString keyOf(const std::string& group, const std::string& key) {
     return QString::fromStdString(ansiToUtf8(group)) + "/" + QString::fromStdString(ansiToUtf8(key));
 }
 
+// The QSettings object for the file, holding the given values as changes.
+std::unique_ptr<QSettings> openSettings(const std::string& organisation,
+                                        const std::string& application,
+                                        const QVariantMap& values = {}) {
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QString::fromStdString(organisation),
+                                                QString::fromStdString(application));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) settings->setValue(it.key(), it.value());
+    return settings;
+}
+
+QVariantMap valuesOf(const QSettings& settings) {
+    QVariantMap all;
+    for (const QString& k : settings.allKeys()) {
+        if (!k.isEmpty()) all.insert(k, settings.value(k));  // "=value" has no key
+    }
+    return all;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(const std::string& organisation, const std::string& application)
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QString::fromStdString(organisation),
-                                             QString::fromStdString(application))) {
+    : m_organisation(organisation),
+      m_application(application),
+      m_settings(openSettings(organisation, application)) {
+    // QSettings parses the groups of an INI file only when they are first read, and only then
+    // reports a format error: read every key now so that damage anywhere in the file shows.
+    const QVariantMap readable = valuesOf(*m_settings);
     m_damaged = m_settings->status() == QSettings::FormatError;
     if (m_damaged) {
         // Keep the damaged file for the user, then start afresh from what could be read.
         const QString name = m_settings->fileName();
-        QVariantMap readable;
-        for (const QString& k : m_settings->allKeys()) {
-            if (!k.isEmpty()) readable.insert(k, m_settings->value(k));
-        }
         m_settings.reset();
         QFile::remove(name + ".bad");
         QFile::rename(name, name + ".bad");
-        m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                 QString::fromStdString(organisation),
-                                                 QString::fromStdString(application));
-        for (auto it = readable.cbegin(); it != readable.cend(); ++it) m_settings->setValue(it.key(), it.value());
+        m_settings = openSettings(m_organisation, m_application, readable);
     }
 }
 
@@ -65,8 +84,23 @@ void SettingsStore::writeString(const std::string& group, const std::string& key
 }
 
 bool SettingsStore::sync() {
+    // QSettings keeps an error status for good. After a failure, carry every value over to a
+    // fresh one, so that this sync writes them again and reports its own outcome.
+    if (m_settings->status() != QSettings::NoError) {
+        const QVariantMap values = valuesOf(*m_settings);
+        m_settings.reset();
+        m_settings = openSettings(m_organisation, m_application, values);
+    }
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() != QSettings::NoError) return false;
+    // QSettings replaces the file by a rename but leaves the folder unsynced; sync it so the
+    // new file survives a power loss.
+    const QByteArray folder = QFileInfo(m_settings->fileName()).absolutePath().toLocal8Bit();
+    if (const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 // An integer value that is missing, or whose text does not read as an integer, reads as absent.
 // A damaged file is moved aside to "<file>.bad" when it is opened (the writer would drop the
 // lines it could not parse), and what could be read of it is kept in the store.
+// sync() reports whether that write succeeded; after a failure the values stay in the store and
+// the next sync tries again.
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,8 @@ public:
     std::string fileName() const;
 
 private:
+    std::string m_organisation;
+    std::string m_application;
     std::unique_ptr<QSettings> m_settings;
     bool m_damaged = false;
 };

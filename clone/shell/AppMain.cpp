@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "clone/cells/cmcEvMan.h"
 #include "clone/shell/TForm1.h"
 #include "clone/shell/indEnviron.h"
 #include "clone/shell/indMain.h"
@@ -37,14 +38,29 @@ int runCloningProgram(int argc, char** argv) {
     RegisterGTex(&gtex);
     cmcHelpGTex helpGtex;
     RegisterHelpGTex(&helpGtex);
+    cmcEvMan evMan;
     indMain main(kModel, kDecodedDataSize);
 
     QApplication app(argc, argv);
     platform::installQtMessagePresenter();
 
+    // A close request (SIGTERM, SIGINT) closes any open box first, then the main window, also
+    // while the window is still being built.
+    TForm1* shownForm = nullptr;
+    bool closeRequested = false;
+    platform::installCloseSignals([&] {
+        closeRequested = true;
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->close()) break;
+        }
+        if (shownForm) shownForm->close();
+    });
+
     TForm1 form(settings, main, app.arguments());
-    platform::installCloseSignals([&form] { form.close(); });
     form.show();
+    shownForm = &form;
+    if (closeRequested) QTimer::singleShot(0, &form, &QWidget::close);
 
     // For start-up benchmarks: report the time to the shown window and leave.
     if (std::getenv("Q58_STARTUP_PROBE")) {
