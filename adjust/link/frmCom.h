@@ -13,8 +13,6 @@
 #include "adjust/link/clsCmcProfileIO.h"
 #include "adjust/link/clsCmcSerialCtl.h"
 
-class clsCmcProfileIO;
-
 // What the serial form calls on the main form.
 class frmComHost {
   public:
