@@ -31,7 +31,7 @@ AdjustProgram::~AdjustProgram() {
     m_com.Unload();
     m_com.setHost(nullptr);
     m_seq.setHost(nullptr);
-    m_main->attachOps(nullptr);
+    m_main->detachOps();
     m_ops.reset();
 }
 

@@ -37,6 +37,8 @@ class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3Sequence
 
     // Connects the model operations and runs Form_Initialize (port 1, no automatic release).
     void attachOps(clsIndOpBase* ops);
+    // Before the model operations go away.
+    void detachOps() { m_ops = nullptr; }
     // Caption, title, form texts and the first layout; the window is sized and placed once.
     void Form_Load();
 
