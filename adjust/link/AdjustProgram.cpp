@@ -1,6 +1,7 @@
 #include "adjust/link/AdjustProgram.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "adjust/link/Common.h"
 #include "platform/InstanceLock.h"
@@ -30,7 +31,7 @@ AdjustProgram::~AdjustProgram() {
     m_com.Unload();
     m_com.setHost(nullptr);
     m_seq.setHost(nullptr);
-    m_main->attachOps(nullptr);
+    m_main->detachOps();
     m_ops.reset();
 }
 
@@ -43,6 +44,18 @@ int runAdjustProgram(int argc, char** argv, const AdjustProgram::OpsFactory& mak
     platform::setProgramName("PGQ58LMADJ");
     QApplication app(argc, argv);
     platform::installQtMessagePresenter();
+    // A close request (SIGTERM, SIGINT) closes an open message box first, then the main window,
+    // as the user would; one that comes during start-up closes the window once it is shown.
+    frmMain* shown = nullptr;
+    bool closeRequested = false;
+    platform::installCloseSignals([&] {
+        closeRequested = true;
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->close()) break;
+        }
+        if (shown) shown->close();
+    });
     const platform::InstanceLock lock(AdjustProgram::kInstanceName);
     if (!lock.acquired()) {
         Common::ShowAppMessage(std::string("Cannot execute ") + Common::kAppTitle +
@@ -50,7 +63,8 @@ int runAdjustProgram(int argc, char** argv, const AdjustProgram::OpsFactory& mak
         return 0;
     }
     AdjustProgram program({}, makeOps);
-    platform::installCloseSignals([&program] { program.main().close(); });
     program.show();
+    shown = &program.main();
+    if (closeRequested) QTimer::singleShot(0, shown, &QWidget::close);
     return app.exec();
 }

@@ -22,6 +22,7 @@ frmCom::~frmCom() {
 void frmCom::setcomPortNum(int16_t port) {
     if (port < imdMinComPortNum() || port > imdmaxComPortNum()) {
         m_portRefused = true;
+        m_refusedPortNum = port;
         return;
     }
     m_comPortNum = port;
@@ -38,15 +39,23 @@ void frmCom::setcomOpen(bool open) {
     // the close does not wait for the line.
     if (!(open && MsCom.PortOpen())) MsCom.clearOutBuffer();
     bool failed = false;
-    if (MsCom.PortOpen() != open) {
-        failed = m_portRefused && open ? true : !MsCom.setPortOpen(open);
-        if (failed && !MsCom.lastOpenError().empty()) qWarning("%s", MsCom.lastOpenError().c_str());
-    }
+    if (MsCom.PortOpen() != open) failed = open ? !openPort() : !MsCom.setPortOpen(false);
     if (failed && open) {
         MsCom.setPortOpen(false);
         m_errCannotOpen = true;
     }
     cld3D.Reset();
+}
+
+bool frmCom::openPort() {
+    if (m_portRefused) {
+        qWarning("COM%d is no port number (1 to 10); the port stays closed", m_refusedPortNum);
+        return false;
+    }
+    if (MsCom.setPortOpen(true)) return true;
+    // The message box names the port only; the reason goes to the log.
+    qWarning("%s", MsCom.lastOpenError().c_str());
+    return false;
 }
 
 void frmCom::Reset() {

@@ -13,8 +13,6 @@
 #include "adjust/link/clsCmcProfileIO.h"
 #include "adjust/link/clsCmcSerialCtl.h"
 
-class clsCmcProfileIO;
-
 // What the serial form calls on the main form.
 class frmComHost {
   public:
@@ -82,9 +80,12 @@ class frmCom : public QObject {
     clsCmcProfileIO profMain;
 
   private:
+    bool openPort();
+
     frmComHost* m_host = nullptr;
     int16_t m_comPortNum = 1;
     bool m_portRefused = false;
+    int16_t m_refusedPortNum = 0;
     int32_t m_comBaud = 9600;
     bool m_errOverflow = false;
     bool m_errCannotOpen = false;

@@ -194,9 +194,16 @@ void frmMain::refreshPortLabel() {
                       : palette().color(QPalette::Disabled, QPalette::WindowText));
     lblComBusy->setPalette(pal);
     lblComBusy->adjustSize();
-    lblComPath->setText(m_portPath.empty() ? QString("(not present)")
-                                           : platform::fromAnsi("(" + m_portPath + ")"));
     lblComPath->setToolTip(QString::fromStdString(platform::comPortLabel(m_comPortNo, m_portPath)));
+    showPortPath();
+}
+
+void frmMain::showPortPath() {
+    // The resolved device beside the port label, shortened in the middle when it is long.
+    const QString full =
+        m_portPath.empty() ? QString("(not present)") : platform::fromAnsi("(" + m_portPath + ")");
+    lblComPath->setText(
+        lblComPath->fontMetrics().elidedText(full, Qt::ElideMiddle, lblComPath->width()));
 }
 
 void frmMain::refreshPortPaths() {
@@ -369,6 +376,7 @@ void frmMain::FormLayout() {
     for (size_t i = 0; i < cmd00.size(); ++i)
         cmd00[i]->setGeometry(bx + static_cast<int>(i) * (bw + m), mv, bw, bh);
     lblComPath->setGeometry(bx + rowWidth + m, mv, std::max(1, cw - (bx + rowWidth + 2 * m)), bh);
+    showPortPath();
 
     // Frames: the top area (title, console or parameters, one at a time) above the read-outs.
     const int top = mv + bh + mv;

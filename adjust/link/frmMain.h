@@ -37,6 +37,8 @@ class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3Sequence
 
     // Connects the model operations and runs Form_Initialize (port 1, no automatic release).
     void attachOps(clsIndOpBase* ops);
+    // Before the model operations go away.
+    void detachOps() { m_ops = nullptr; }
     // Caption, title, form texts and the first layout; the window is sized and placed once.
     void Form_Load();
 
@@ -97,6 +99,7 @@ class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3Sequence
     void refreshMenus();
     void refreshPortLabel();
     void refreshPortPaths();
+    void showPortPath();
     bool lboConsole_KeyDown(int key, bool shift);
     int tw(int twips) const;  // horizontal twips to pixels
     int th(int twips) const;  // vertical twips to pixels

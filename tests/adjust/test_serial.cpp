@@ -271,3 +271,21 @@ TEST(SerialFormMessages, OverflowDuringAReadIsReported) {
     EXPECT_FALSE(fx.prog().seq().OpRunning());
     EXPECT_FALSE(fx.prog().com().errOverflow());
 }
+
+TEST(SerialFormMessages, PortNumberBeyond10IsNotOpenedAsAnotherPort) {
+    PtyPair pty;
+    AdjustFixture fx(pty.slavePath());  // COM1 would open
+    testsupport::writeFile(fx.folder().file("PGQ58LMADJ.rs"), "[OPTION]\nComPort=12\n");
+    fx.build();
+    fx.prog().main().cmd00[0]->click();
+    EXPECT_FALSE(fx.prog().com().comOpen());
+    ASSERT_TRUE(waitFor([&] { return !fx.boxes().empty(); }, 3s));
+    runEventsFor(200ms);
+    const auto boxes = fx.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes[0].text,
+        logged("Cannot access COM 12.\r\n\r\nCheck the following:\r\n- The COM port settings.\r\n"
+               "- Cloning cable connections.\r\n- Transceiver power is ON."));
+    EXPECT_TRUE(pty.readAll().empty());
+}

@@ -99,7 +99,7 @@ TEST(Window, PortLabelShowsNumberAndState) {
     EXPECT_EQ(m.lblComBusy->text(), "COM 2: OPEN");
     EXPECT_EQ(m.lblComBusy->palette().color(QPalette::WindowText),
               m.palette().color(QPalette::Active, QPalette::ButtonText));
-    EXPECT_TRUE(m.lblComPath->text().contains(QString::fromStdString(pty.slavePath())));
+    EXPECT_TRUE(m.lblComPath->toolTip().contains(QString::fromStdString(pty.slavePath())));
 }
 
 TEST(Window, MenusSetPortAndHoldTime) {
