@@ -806,14 +806,15 @@ void clsIndOp_RigQ58LM::writeParameters() {
     std::string text = m_eep.RigQ58LMEep_DispPara();
     std::erase(text, '\r');
     m_form.txtDispPara->setPlainText(platform::fromAnsi(text));
-    // The memory as read, 16 bytes a line.
+    // The memory as read, 8 bytes a line (the box is half the window wide).
+    constexpr uint32_t kDumpWidth = 8;
     const clsCmcEeprom& image = m_radio.eepImage();
     const uint32_t end = std::min<uint32_t>(m_com.cld3D.EndAddress(), image.eeSize());
     std::string dump;
-    for (uint32_t a = 0; a < end; a += 16) {
+    for (uint32_t a = 0; a < end; a += kDumpWidth) {
         dump += Common::ByteToHex2(static_cast<int32_t>(a >> 8)) +
                 Common::ByteToHex2(static_cast<int32_t>(a)) + ":";
-        for (uint32_t k = 0; k < 16 && a + k < end; ++k)
+        for (uint32_t k = 0; k < kDumpWidth && a + k < end; ++k)
             dump += " " + Common::ByteToHex2(image.ReadByte(a + k));
         dump += "\n";
     }
