@@ -366,3 +366,22 @@ TEST_F(OpsSim, EmptyChannelListSelectsNothing) {
     EXPECT_EQ(console().Value(Ops::kItemCh), 0);
     for (const Cmd& c : adjustCommands(sim)) EXPECT_NE(c.code, 0x00);
 }
+
+TEST_F(OpsSim, ALinkErrorShowsOneMessageAndStartsOver) {
+    start();
+    connect();
+    key(Ops::kItemPowHi, Qt::Key_Right);
+    ASSERT_TRUE(sim.stop());  // the radio goes away
+    form().cmd00[1]->click();
+    ASSERT_TRUE(waitFor([&] { return !fx->boxes().empty(); }, 20s));
+    runEventsFor(300ms);
+    ASSERT_EQ(fx->boxes().size(), 1u);
+    EXPECT_EQ(fx->boxes()[0].caption, "PG-Q58LM ADJ Rev.1.0");
+    EXPECT_EQ(ops().workState(), 0);
+    EXPECT_EQ(console().ListCount(), Ops::kItemCount);
+    EXPECT_EQ(console().Value(Ops::kItemPowHi), 0);
+    EXPECT_FALSE(form().cmd00[1]->isEnabled());
+    EXPECT_TRUE(form().cmd00[0]->isEnabled());
+    EXPECT_FALSE(form().fra01[0]->isHidden());
+    EXPECT_EQ(readOut(0, 1), "----");
+}
