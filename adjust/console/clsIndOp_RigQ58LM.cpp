@@ -690,7 +690,7 @@ bool clsIndOp_RigQ58LM::sweepStep() {
     }
     uint8_t r = 0;
     if (!procRead(RigQ58LMReadOut::kAdLineSd, r)) return !m_procAsked;
-    if (m_sweepBest < 0 || r >= m_sweepBest) m_sweepLast = m_sweepValue;
+    if (r >= m_sweepBest) m_sweepLast = m_sweepValue;
     if (r > m_sweepBest) {
         m_sweepFirst = m_sweepValue;
         m_sweepBest = r;

@@ -393,7 +393,12 @@ void frmMain::FormLayout() {
     lblTitle->setGeometry(m, mv, innerW, lblTitle->sizeHint().height());
     lblProgress->setGeometry(m, mv + lblTitle->sizeHint().height() + mv, innerW,
                              lblProgress->sizeHint().height());
-    lboConsole->setGeometry(m, mv, innerW, innerH);
+    // The console shows whole lines only, so its last line is never cut in half.
+    const int rowH = lboConsole->count() > 0 ? lboConsole->sizeHintForRow(0)
+                                             : lboConsole->fontMetrics().height();
+    const int frameH = 2 * lboConsole->frameWidth();
+    const int rows = std::max(1, (innerH - frameH) / std::max(1, rowH));
+    lboConsole->setGeometry(m, mv, innerW, std::min(innerH, rows * rowH + frameH));
     const int halfW = std::max(1, (innerW - m) / 2);
     txtDispPara->setGeometry(m, mv, halfW, innerH);
     txtAllData->setGeometry(2 * m + halfW, mv, halfW, innerH);

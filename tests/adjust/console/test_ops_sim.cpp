@@ -3,6 +3,7 @@
 // parameter display. The order of the commands is checked on the simulator's frame log.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -384,4 +385,17 @@ TEST_F(OpsSim, ALinkErrorShowsOneMessageAndStartsOver) {
     EXPECT_TRUE(form().cmd00[0]->isEnabled());
     EXPECT_FALSE(form().fra01[0]->isHidden());
     EXPECT_EQ(readOut(0, 1), "----");
+}
+
+TEST_F(OpsSim, ConsoleShowsWholeLinesOnly) {
+    start();
+    fx->prog().show();
+    QListWidget* list = form().lboConsole;
+    for (int height : {440, 457, 503, 567}) {
+        form().resize(form().width(), height);
+        QApplication::processEvents();
+        const int inner = list->height() - 2 * list->frameWidth();
+        EXPECT_EQ(inner % list->sizeHintForRow(0), 0) << height;
+        EXPECT_LE(list->geometry().bottom(), form().fra01[1]->height()) << height;
+    }
 }
