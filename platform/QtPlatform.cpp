@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 
 #include "platform/Charset.h"
@@ -98,6 +99,26 @@ void installCloseSignals(std::function<void()> onClose) {
         (void)n;
         onClose();
     });
+}
+
+CloseOnSignal::CloseOnSignal() {
+    installCloseSignals([this] {
+        m_requested = true;
+        closeNow();
+    });
+}
+
+void CloseOnSignal::closeNow() {
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close()) break;
+    }
+    if (m_window) m_window->close();
+}
+
+void CloseOnSignal::setMainWindow(QWidget* window) {
+    m_window = window;
+    if (m_requested && window) QTimer::singleShot(0, window, &QWidget::close);
 }
 
 bool openHelpPage(const std::string& file, const std::string& anchor) {

@@ -23,6 +23,20 @@ void catchCloseSignals();
 // as if the user had closed the main window. Call once, after the QApplication exists.
 void installCloseSignals(std::function<void()> onClose);
 
+// Closes a window program in order on SIGTERM or SIGINT, as if the user had closed its main
+// window: open boxes first, then the main window. A request that comes while the window is still
+// being built closes it as soon as it is handed over. Create it once the QApplication exists.
+class CloseOnSignal {
+public:
+    CloseOnSignal();
+    void setMainWindow(QWidget* window);
+
+private:
+    void closeNow();
+    QWidget* m_window = nullptr;
+    bool m_requested = false;
+};
+
 // Opens a help page (an HTML file) at an anchor in the desktop's browser. False when it cannot.
 bool openHelpPage(const std::string& file, const std::string& anchor = {});
 

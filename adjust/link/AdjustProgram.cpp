@@ -42,20 +42,10 @@ void AdjustProgram::show() {
 
 int runAdjustProgram(int argc, char** argv, const AdjustProgram::OpsFactory& makeOps) {
     platform::setProgramName("PGQ58LMADJ");
+    platform::catchCloseSignals();
     QApplication app(argc, argv);
     platform::installQtMessagePresenter();
-    // A close request (SIGTERM, SIGINT) closes an open message box first, then the main window,
-    // as the user would; one that comes during start-up closes the window once it is shown.
-    frmMain* shown = nullptr;
-    bool closeRequested = false;
-    platform::installCloseSignals([&] {
-        closeRequested = true;
-        for (int guard = 0; guard < 16; ++guard) {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->close()) break;
-        }
-        if (shown) shown->close();
-    });
+    platform::CloseOnSignal closer;
     const platform::InstanceLock lock(AdjustProgram::kInstanceName);
     if (!lock.acquired()) {
         Common::ShowAppMessage(std::string("Cannot execute ") + Common::kAppTitle +
@@ -64,7 +54,6 @@ int runAdjustProgram(int argc, char** argv, const AdjustProgram::OpsFactory& mak
     }
     AdjustProgram program({}, makeOps);
     program.show();
-    shown = &program.main();
-    if (closeRequested) QTimer::singleShot(0, shown, &QWidget::close);
+    closer.setMainWindow(&program.main());
     return app.exec();
 }

@@ -44,23 +44,11 @@ int runCloningProgram(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::installQtMessagePresenter();
 
-    // A close request (SIGTERM, SIGINT) closes any open box first, then the main window, also
-    // while the window is still being built.
-    TForm1* shownForm = nullptr;
-    bool closeRequested = false;
-    platform::installCloseSignals([&] {
-        closeRequested = true;
-        for (int guard = 0; guard < 16; ++guard) {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->close()) break;
-        }
-        if (shownForm) shownForm->close();
-    });
+    platform::CloseOnSignal closer;
 
     TForm1 form(settings, main, app.arguments());
     form.show();
-    shownForm = &form;
-    if (closeRequested) QTimer::singleShot(0, &form, &QWidget::close);
+    closer.setMainWindow(&form);
 
     // For start-up benchmarks: report the time to the shown window and leave.
     if (std::getenv("Q58_STARTUP_PROBE")) {
