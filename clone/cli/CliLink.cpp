@@ -24,7 +24,8 @@ int64_t NowNs() {
 CliLink::CliLink(const CliOptions& options, const CliSettings& settings)
     : m_settings(JobSettings(options, settings)), m_seq(m_man) {
     const std::map<int, std::string> portMap = settings.portMap;
-    cmcComm::SetPortResolver([portMap](int port) { return platform::resolveComPort(port, portMap); });
+    cmcComm::SetPortResolver(
+        [portMap](int port) { return platform::resolveComPort(port, portMap); });
     const indCloneSettings jobSettings = m_settings;
     m_man.SetSettingsSource([jobSettings] { return jobSettings; });
     indCloneMan::View view;

@@ -9,17 +9,23 @@ namespace q58cli {
 namespace {
 
 bool AllDigits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Values the cloning program requires for its settings to count as stored; one missing gives
 // the defaults for all of them.
 const char* const kRequired[][2] = {
-    {"Global", "ComPort"},           {"Global", "ComSpeedHigh"},
-    {"Global", "ClonePwd"},          {"View Option", "FontSize Percentage"},
-    {"View Option", "Toolbar Visible"}, {"Window Position", "Left"},
-    {"Window Position", "Top"},      {"Window Position", "Width"},
-    {"Window Position", "Height"},   {"Window Position", "SplitterV"},
+    {"Global", "ComPort"},
+    {"Global", "ComSpeedHigh"},
+    {"Global", "ClonePwd"},
+    {"View Option", "FontSize Percentage"},
+    {"View Option", "Toolbar Visible"},
+    {"Window Position", "Left"},
+    {"Window Position", "Top"},
+    {"Window Position", "Width"},
+    {"Window Position", "Height"},
+    {"Window Position", "SplitterV"},
     {"Setup", "ModelType"},
 };
 constexpr int kMarker = 753951;
@@ -99,7 +105,8 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
     }
     o.command = positional[0];
     const bool takesFile = o.command == "write" || o.command == "check";
-    const bool known = takesFile || o.command == "ports" || o.command == "info" || o.command == "read";
+    const bool known =
+        takesFile || o.command == "ports" || o.command == "info" || o.command == "read";
     if (!known) {
         error = "unknown command " + o.command;
         return false;

@@ -15,15 +15,15 @@ constexpr int kExitUsage = 64;
 constexpr int kExitCancelled = 69;
 
 struct CliOptions {
-    std::string command;      // ports, info, read, write, check
-    std::string file;         // write FILE, check FILE
-    std::string output;       // read -o FILE
-    std::optional<int> port;  // --port N
-    bool highSpeed = false;   // --high-speed
+    std::string command;          // ports, info, read, write, check
+    std::string file;             // write FILE, check FILE
+    std::string output;           // read -o FILE
+    std::optional<int> port;      // --port N
+    bool highSpeed = false;       // --high-speed
     std::optional<int> password;  // --password NNNNNN
-    bool maker = false;       // --maker
-    bool yes = false;         // --yes
-    std::string trace;        // --trace FILE
+    bool maker = false;           // --maker
+    bool yes = false;             // --yes
+    std::string trace;            // --trace FILE
 };
 
 // The cloning program's settings as the tool uses them.

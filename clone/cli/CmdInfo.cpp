@@ -20,7 +20,8 @@ std::string Text(const std::vector<uint8_t>& r, size_t at, size_t length) {
 void PrintRecord(const indCloneSeq& seq, const std::string& port) {
     const std::vector<uint8_t>& r = seq.Record();
     std::printf("Port:               %s\n", port.c_str());
-    std::printf("Model:              %04X, variant %04X\n", indCloneSeq::kModelNumber, seq.Variant());
+    std::printf("Model:              %04X, variant %04X\n", indCloneSeq::kModelNumber,
+                seq.Variant());
     std::printf("Record length:      %d\n", r[0]);
     std::printf("Firmware revision:  %d.%d\n", r[1] >> 4, r[1] & 0x0F);
     std::printf("Comment:            %s / %s\n", Text(r, 2, 16).c_str(), Text(r, 18, 16).c_str());

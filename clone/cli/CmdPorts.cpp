@@ -14,10 +14,14 @@ constexpr int kEnvironmentPorts = 32;  // Q58_COM1 .. Q58_COM32 are looked at
 
 const char* SourceText(platform::PortSource source) {
     switch (source) {
-        case platform::PortSource::Environment: return "environment";
-        case platform::PortSource::UserMap: return "port map";
-        case platform::PortSource::Present: return "present";
-        case platform::PortSource::None: break;
+        case platform::PortSource::Environment:
+            return "environment";
+        case platform::PortSource::UserMap:
+            return "port map";
+        case platform::PortSource::Present:
+            return "present";
+        case platform::PortSource::None:
+            break;
     }
     return "";
 }

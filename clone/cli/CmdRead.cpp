@@ -23,8 +23,7 @@ int RunRead(const CliOptions& options, const CliSettings& settings) {
                              if (cancelled) return link.Finish(kExitCancelled);
                              if (job.result != cmcCloneJob::kOk) return link.Finish(job.result);
                              const int saved = indDocFile::Save(output, job.image);
-                             if (saved == 0)
-                                 std::fprintf(stderr, "Saved %s\n", output.c_str());
+                             if (saved == 0) std::fprintf(stderr, "Saved %s\n", output.c_str());
                              link.Finish(saved);
                          });
     return link.Run();

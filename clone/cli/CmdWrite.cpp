@@ -39,7 +39,8 @@ int RunWrite(const CliOptions& options, const CliSettings& settings) {
     link.Seq().StartWrite(image, options.maker, nullptr, [&link](cmcCloneJob& job, bool cancelled) {
         if (cancelled) return link.Finish(kExitCancelled);
         if (job.result == cmcCloneJob::kOk)
-            std::fprintf(stderr, "%s\n", GTex().GetTextBlock("GI_Mess_CloneWrite_Succeeded").c_str());
+            std::fprintf(stderr, "%s\n",
+                         GTex().GetTextBlock("GI_Mess_CloneWrite_Succeeded").c_str());
         link.Finish(job.result);
     });
     return link.Run();

@@ -26,7 +26,8 @@ bool MakerTextAt(const cmcEeprom& image, int32_t a) {
 
 uint16_t indDataCheck::EndPointer(const cmcEeprom& image) {
     if (!image.ValidAddress(kEndPointer + 1)) return 0;
-    return static_cast<uint16_t>((image.GetByte(kEndPointer) << 8) | image.GetByte(kEndPointer + 1));
+    return static_cast<uint16_t>((image.GetByte(kEndPointer) << 8) |
+                                 image.GetByte(kEndPointer + 1));
 }
 
 bool indDataCheck::Bad(const cmcEeprom& image, bool strict) {
@@ -48,4 +49,6 @@ bool indDataCheck::Newer(const cmcEeprom& image, bool lockout) {
     return lockout && image.ValidAddress(kGeneration) && image.GetByte(kGeneration) > 1;
 }
 
-bool indDataCheck::Newer(const cmcEeprom& image) { return Newer(image, LockoutNewerData()); }
+bool indDataCheck::Newer(const cmcEeprom& image) {
+    return Newer(image, LockoutNewerData());
+}

@@ -441,7 +441,8 @@ void cmcCloneDrv::SendData(int& next, bool& progress) {
         // A frame still waiting from an earlier step goes first; none is built behind it, so
         // that every block boundary is seen right after the frame that reaches it.
         if (m_frame.Length() == 0) {
-            const int32_t n = std::min(kFrameBytes - m_address % kFrameBytes, r.last - m_address + 1);
+            const int32_t n =
+                std::min(kFrameBytes - m_address % kFrameBytes, r.last - m_address + 1);
             const int preamble = m_frames == 0 ? m_dataPreambleFirst : m_dataPreambleLater;
             BuildDataFrame(m_job->image, m_address, n, preamble, m_frame);
             ++m_frames;
@@ -617,7 +618,8 @@ int cmcCloneDrv::ParseDataRecord(const uint8_t* text, int32_t length, Receiver& 
     const int32_t mapBytes = (a + n + 7) / 8;
     if (rx.receivedMap->Length() < mapBytes) rx.receivedMap->Resize(mapBytes);
     uint8_t* map = rx.receivedMap->Ptr();
-    for (int32_t x = a; x < a + n; ++x) map[x / 8] = static_cast<uint8_t>(map[x / 8] | (1u << (x % 8)));
+    for (int32_t x = a; x < a + n; ++x)
+        map[x / 8] = static_cast<uint8_t>(map[x / 8] | (1u << (x % 8)));
     ++rx.frames;
     rx.dataBytes += n;
     return kFrameData;

@@ -56,9 +56,9 @@ class cmcCloneDrv {
 
     static constexpr int kStepPeriod = 10;
     static constexpr int32_t kReadChunk = 256;
-    static constexpr int32_t kFrameBytes = 16;       // data bytes per written frame
+    static constexpr int32_t kFrameBytes = 16;  // data bytes per written frame
     static constexpr int kFramesPerStep = 8;
-    static constexpr int32_t kSendDataEcho = 128;    // echo bytes allowed outstanding in state 11
+    static constexpr int32_t kSendDataEcho = 128;     // echo bytes allowed outstanding in state 11
     static constexpr int32_t kMaxReceiveFrame = 521;  // frame buffer limit while receiving data
     static constexpr int32_t kMaxTakenFrame = 520;    // frame limit while awaiting an answer
     static constexpr int32_t kCompactAfter = 4096;
@@ -125,8 +125,8 @@ class cmcCloneDrv {
 
     // What parsing one received frame (state 8) decided.
     struct Receiver {
-        cmcEeprom* image = nullptr;   // the job image
-        int32_t imageSize = 0;        // the job image size
+        cmcEeprom* image = nullptr;  // the job image
+        int32_t imageSize = 0;       // the job image size
         cmcBuff* receivedMap = nullptr;
         std::span<const cmcCldRange> ranges;
         bool hasRanges = false;

@@ -31,7 +31,7 @@ struct cmcCloneJob {
     int result = kPortOpen;
     uint16_t modelNumber = 0;
     uint16_t modelVariant = 0;
-    cmcBuff record;        // the identification record (E1 payload after model and variant)
-    cmcEeprom image;       // the job image: the memory read, or the memory to write
-    cmcBuff receivedMap;   // bit (a mod 8) of byte a / 8 for each address received
+    cmcBuff record;       // the identification record (E1 payload after model and variant)
+    cmcEeprom image;      // the job image: the memory read, or the memory to write
+    cmcBuff receivedMap;  // bit (a mod 8) of byte a / 8 for each address received
 };

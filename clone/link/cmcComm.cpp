@@ -36,9 +36,13 @@ cmcComm::cmcComm() : m_pump(new cmcTask) {
     m_pump->SetStep([this](cmcTask& task) { Pump(task); });
 }
 
-cmcComm::~cmcComm() { Close(); }
+cmcComm::~cmcComm() {
+    Close();
+}
 
-void cmcComm::SetPortResolver(PortResolver resolver) { Resolver() = std::move(resolver); }
+void cmcComm::SetPortResolver(PortResolver resolver) {
+    Resolver() = std::move(resolver);
+}
 
 std::string cmcComm::ResolvePort(int port) {
     if (Resolver()) return Resolver()(port);
@@ -87,8 +91,8 @@ std::string cmcComm::OpenErrorText() const {
     if (m_openError == platform::SerialOpenError::None) return {};
     if (m_path.empty()) {
         return platform::comPortLabel(m_port, m_path) +
-               ": no serial device is known by this number. Set Q58_COM" +
-               std::to_string(m_port) + " or plug in a serial adapter.";
+               ": no serial device is known by this number. Set Q58_COM" + std::to_string(m_port) +
+               " or plug in a serial adapter.";
     }
     return platform::comPortLabel(m_port, m_path) + ": " +
            platform::describeOpenError(m_openError, m_path);
@@ -146,7 +150,9 @@ int32_t cmcComm::Read(uint8_t* buffer, int32_t max) {
     return static_cast<int32_t>(m_device.read(buffer, static_cast<size_t>(n)));
 }
 
-int32_t cmcComm::BytesWaiting() const { return IsOpen() ? m_device.bytesWaiting() : 0; }
+int32_t cmcComm::BytesWaiting() const {
+    return IsOpen() ? m_device.bytesWaiting() : 0;
+}
 
 int32_t cmcComm::BytesToSend() const {
     if (!IsOpen()) return 0;

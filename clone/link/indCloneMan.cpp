@@ -31,11 +31,16 @@ constexpr char kShortPreamble[] = "FEFE ";
 // The check lines shown under each result's head line.
 std::vector<int> CheckLines(int result) {
     switch (result) {
-        case cmcCloneJob::kRejected: return {0, 2, 3};
-        case cmcCloneJob::kModel: return {0, 1, 2, 3, 4, 5};
-        case cmcCloneJob::kNewLayout: return {0, 4, 5};
-        case cmcCloneJob::kNewer: return {};
-        default: return {0, 1, 2, 3};
+        case cmcCloneJob::kRejected:
+            return {0, 2, 3};
+        case cmcCloneJob::kModel:
+            return {0, 1, 2, 3, 4, 5};
+        case cmcCloneJob::kNewLayout:
+            return {0, 4, 5};
+        case cmcCloneJob::kNewer:
+            return {};
+        default:
+            return {0, 1, 2, 3};
     }
 }
 
@@ -55,7 +60,9 @@ void indCloneMan::SetModel(uint16_t number, uint16_t variant) {
     m_driver.SetModel(number, variant);
 }
 
-void indCloneMan::SetJobImageSize(int32_t size) { m_driver.SetJobImageSize(size); }
+void indCloneMan::SetJobImageSize(int32_t size) {
+    m_driver.SetJobImageSize(size);
+}
 
 void indCloneMan::SetSettingsSource(std::function<indCloneSettings()> source) {
     m_settingsSource = std::move(source);

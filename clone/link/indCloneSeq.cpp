@@ -30,7 +30,8 @@ indCloneSeq::indCloneSeq(indCloneMan& man) : m_man(man) {
 int indCloneSeq::CheckIdentity(const cmcCloneJob& job) {
     if (job.modelNumber != kModelNumber) return cmcCloneJob::kModel;
     const int32_t length = job.record.Length();
-    if (length < kRecordKept || job.record.Ptr()[kRecordLength] != length) return cmcCloneJob::kModel;
+    if (length < kRecordKept || job.record.Ptr()[kRecordLength] != length)
+        return cmcCloneJob::kModel;
     m_record.assign(job.record.Ptr(), job.record.Ptr() + kRecordKept);
     m_variant = job.modelVariant;
     return m_record[kRecordMapRev] >= 4 ? cmcCloneJob::kNewLayout : cmcCloneJob::kOk;

@@ -69,7 +69,9 @@ class indCloneSeq {
     uint16_t Variant() const { return m_variant; }
     int MapRevision() const { return HasRecord() ? m_record[kRecordMapRev] : 0; }
     bool PasswordSet() const { return HasRecord() && (m_record[kRecordOptions] & kOptionPassword); }
-    int Designation() const { return HasRecord() && (m_record[kRecordOptions] & kOptionDesignation); }
+    int Designation() const {
+        return HasRecord() && (m_record[kRecordOptions] & kOptionDesignation);
+    }
 
     // The last address a read covers, from a kept record.
     static int32_t ReadEnd(const std::vector<uint8_t>& record);

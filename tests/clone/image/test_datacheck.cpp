@@ -69,8 +69,8 @@ TEST(DataCheck, NewerDataNeedsTheLockoutAndAGenerationAboveOne) {
         bool lockout;
         bool newer;
     };
-    const Case cases[] = {{0, true, false}, {1, true, false}, {2, true, true},
-                          {2, false, false}, {0xFF, true, true}};
+    const Case cases[] = {
+        {0, true, false}, {1, true, false}, {2, true, true}, {2, false, false}, {0xFF, true, true}};
     for (const Case& c : cases) {
         cmcEeprom image;
         GoodMemory(image);
@@ -82,7 +82,8 @@ TEST(DataCheck, NewerDataNeedsTheLockoutAndAGenerationAboveOne) {
 TEST(DocFile, CommentJoinsTheTwoTextsWithoutTrailingBlanks) {
     cmcEeprom image;
     GoodMemory(image);
-    image.WriteBlock(0x01C0, reinterpret_cast<const uint8_t*>("ABC             DEF             "), 32);
+    image.WriteBlock(0x01C0, reinterpret_cast<const uint8_t*>("ABC             DEF             "),
+                     32);
     EXPECT_EQ(indDocFile::Comment(image), "ABCDEF");
     image.SetByte(0x01C1, 0x07);  // not printable: a blank
     EXPECT_EQ(indDocFile::Comment(image), "A CDEF");

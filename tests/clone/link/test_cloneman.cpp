@@ -77,17 +77,17 @@ TEST(CloneScript, SpeedChangesPasswordAndTransferMode) {
         std::string pwd;
         for (char d : std::string("000042"))
             pwd += "FEFEEEEFE827250000993" + std::string(1, '0') + "3" + std::string(1, d) + "FD";
-        const std::vector<std::string> want = {"(38400,N,8,1)", fe20(speed27), "(9600,N,8,1)",
-                                               pwd + "FEFEEEEFE827250000553030FD",
+        const std::vector<std::string> want = {"(38400,N,8,1)", fe20(speed27),
+                                               "(9600,N,8,1)",  pwd + "FEFEEEEFE827250000553030FD",
                                                "(38400,N,8,1)", fe20(speed27)};
         EXPECT_EQ(got, want);
     }
     {
         SCOPED_TRACE("write at high speed");
         const auto got = items(indCloneMan::BuildScript(true, false, true, 0x2725, 42));
-        const std::vector<std::string> want = {"(38400,N,8,1)", fe20(speed27), "(9600,N,8,1)",
-                                               "FEFEEEEFE827250000553031FD", "(9600,N,8,1)",
-                                               fe20(speed09)};
+        const std::vector<std::string> want = {"(38400,N,8,1)", fe20(speed27),
+                                               "(9600,N,8,1)",  "FEFEEEEFE827250000553031FD",
+                                               "(9600,N,8,1)",  fe20(speed09)};
         EXPECT_EQ(got, want);
     }
 }
@@ -97,8 +97,8 @@ TEST(CloneScript, ProgressFigure) {
         int64_t done, total;
         int k;
     };
-    const Case cases[] = {{0, 100, 0}, {50, 100, 16}, {97, 100, 32}, {100, 100, 33}, {5, 0, 0},
-                          {32736, 32736, 33}, {16368, 32736, 16}};
+    const Case cases[] = {{0, 100, 0}, {50, 100, 16},      {97, 100, 32},     {100, 100, 33},
+                          {5, 0, 0},   {32736, 32736, 33}, {16368, 32736, 16}};
     for (const Case& c : cases) EXPECT_EQ(indCloneMan::Progress(c.done, c.total), c.k) << c.done;
 }
 
@@ -108,9 +108,13 @@ TEST(CloneSeq, ReadAndWriteRanges) {
         const char* last;
         int32_t end;
     };
-    const Read reads[] = {{3, "1234", 0x123F}, {3, "12ab", 0x12AF}, {3, "12G4", 0x120F},
-                          {0, "1234", 0x7FDF}, {1, "0631", 0x063F}};
-    for (const Read& r : reads) EXPECT_EQ(indCloneSeq::ReadEnd(IdentRecord(r.mapRev, r.last)), r.end) << r.last;
+    const Read reads[] = {{3, "1234", 0x123F},
+                          {3, "12ab", 0x12AF},
+                          {3, "12G4", 0x120F},
+                          {0, "1234", 0x7FDF},
+                          {1, "0631", 0x063F}};
+    for (const Read& r : reads)
+        EXPECT_EQ(indCloneSeq::ReadEnd(IdentRecord(r.mapRev, r.last)), r.end) << r.last;
 
     cmcEeprom image;
     image.SetSize(0x8000);
@@ -147,12 +151,9 @@ TEST(CloneSeq, IdentifyHandler) {
         int result;
     };
     const Case cases[] = {
-        {"good", 0x2725, 66, 66, 3, 0},
-        {"longer record", 0x2725, 80, 80, 3, 0},
-        {"oldest layout", 0x2725, 66, 66, 0, 0},
-        {"other model", 0x2726, 66, 66, 3, 11},
-        {"short record", 0x2725, 40, 40, 3, 11},
-        {"length byte wrong", 0x2725, 66, 65, 3, 11},
+        {"good", 0x2725, 66, 66, 3, 0},          {"longer record", 0x2725, 80, 80, 3, 0},
+        {"oldest layout", 0x2725, 66, 66, 0, 0}, {"other model", 0x2726, 66, 66, 3, 11},
+        {"short record", 0x2725, 40, 40, 3, 11}, {"length byte wrong", 0x2725, 66, 65, 3, 11},
         {"newer layout", 0x2725, 66, 66, 4, 14},
     };
     for (const Case& c : cases) {
@@ -212,7 +213,8 @@ TEST(CloneMessage, HeadLineAndCheckLinesByResult) {
     EXPECT_EQ(indCloneMan::ErrorMessage(3, 1),
               t.GetText("GI_Mess_CloneErr_Head", 3) + "\n\n" + check({0, 1, 2, 3}));
     const std::string port = indCloneMan::ErrorMessage(2, 4, "COM4 (/dev/x): gone");
-    EXPECT_EQ(port.rfind("Cannot open the serial port COM4.\nCOM4 (/dev/x): gone\n\n", 0), 0u) << port;
+    EXPECT_EQ(port.rfind("Cannot open the serial port COM4.\nCOM4 (/dev/x): gone\n\n", 0), 0u)
+        << port;
 }
 
 TEST(CloneMan, PreparationPerJobAndOneMessageForAFailedJob) {
@@ -275,7 +277,8 @@ TEST(CloneMan, PreparationPerJobAndOneMessageForAFailedJob) {
         ASSERT_EQ(messages.lines().size(), static_cast<size_t>(ended));
         const std::string line = messages.lines().back();
         EXPECT_NE(line.find("\terror\t"), std::string::npos) << line;
-        EXPECT_NE(line.find("COM5 (" + dir.file("no-such-device") + ")"), std::string::npos) << line;
+        EXPECT_NE(line.find("COM5 (" + dir.file("no-such-device") + ")"), std::string::npos)
+            << line;
         EXPECT_NE(line.find("does not exist"), std::string::npos) << line;
     }
 }

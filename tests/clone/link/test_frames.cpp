@@ -76,7 +76,9 @@ TEST(Frames, ReceivedFramesAreCheckedAndStored) {
         {"beyond the image", FromRadio(0xE4, Record(0x7FF8, 16, 0)), 9},
         {"too short", FromRadio(0xE4, "0000"), 6},
         {"too long", FromRadio(0xE4, std::string(519, '0')), 6},
-        {"to the radio", {0xFE, 0xEE, 0xEF, 0xE4, '0', '0', '1', '0', '0', '1', '0', '0', 'E', 'F'}, 6},
+        {"to the radio",
+         {0xFE, 0xEE, 0xEF, 0xE4, '0', '0', '1', '0', '0', '1', '0', '0', 'E', 'F'},
+         6},
         {"unknown command", FromRadio(0xE7, Record(0x0010, 16, 0)), 6},
     };
     for (const Case& c : cases) {
@@ -147,7 +149,8 @@ TEST(Frames, CompletenessOfTheReceivedMap) {
         m.Resize(length);
         for (int32_t i = 0; i < length; ++i) m.Element(i) = 0;
         for (const auto& [first, last] : spans)
-            for (int a = first; a <= last; ++a) m.Element(a / 8) |= static_cast<uint8_t>(1 << (a % 8));
+            for (int a = first; a <= last; ++a)
+                m.Element(a / 8) |= static_cast<uint8_t>(1 << (a % 8));
         return m;
     };
     const std::vector<cmcCldRange> two = {{0x0000, 0x000F}, {0x0020, 0x0024}, {1, 0}};
