@@ -59,10 +59,28 @@ std::string CliLink::PortLabel() const {
 }
 
 void CliLink::Trace(bool fromRadio, const uint8_t* bytes, int32_t count) {
+    if (fromRadio) {
+        // Frames come without their FD; the go-ahead bytes stand alone.
+        std::vector<uint8_t> frame(bytes, bytes + count);
+        if (count > 1) frame.push_back(0xFD);
+        TraceLine("radio>pc", frame);
+        return;
+    }
+    // What the computer sends may hold several frames, or a preamble apart from its frame:
+    // one line per frame.
+    for (int32_t i = 0; i < count; ++i) {
+        m_sent.push_back(bytes[i]);
+        if (bytes[i] == 0xFD) {
+            TraceLine("pc>radio", m_sent);
+            m_sent.clear();
+        }
+    }
+}
+
+void CliLink::TraceLine(const char* direction, const std::vector<uint8_t>& bytes) {
     const double ms = static_cast<double>(NowNs() - m_traceStartNs) / 1e6;
-    std::fprintf(m_trace, "%10.3f %s %5d ", ms, fromRadio ? "radio>pc" : "pc>radio",
-                 m_man.Driver().Comm().Baud());
-    for (int32_t i = 0; i < count; ++i) std::fprintf(m_trace, "%02X", bytes[i]);
+    std::fprintf(m_trace, "%10.3f %s %5d ", ms, direction, m_man.Driver().Comm().Baud());
+    for (uint8_t b : bytes) std::fprintf(m_trace, "%02X", b);
     std::fputc('\n', m_trace);
     std::fflush(m_trace);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clone/cli/CliOptions.h"
 #include "clone/link/indCloneMan.h"
@@ -33,12 +34,14 @@ class CliLink {
 
   private:
     void Trace(bool fromRadio, const uint8_t* bytes, int32_t count);
+    void TraceLine(const char* direction, const std::vector<uint8_t>& bytes);
     void ShowProgress(int cells);
 
     indCloneSettings m_settings;
     indCloneMan m_man;
     indCloneSeq m_seq;
     std::FILE* m_trace = nullptr;
+    std::vector<uint8_t> m_sent;  // sent bytes of a frame not yet ended
     int64_t m_traceStartNs = 0;
     bool m_ready = true;
     int m_lastCells = -1;
