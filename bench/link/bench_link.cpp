@@ -110,7 +110,8 @@ void Transfer(benchmark::State& state, bool write, bool highSpeed, const char* w
                 readResult = job.result;
                 if (job.result == 0) image.Assign(job.image);
             });
-            while (readResult < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            while (readResult < 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (readResult != 0) {
                 state.SkipWithError("the read before the write failed");
                 break;
@@ -143,20 +144,35 @@ void Transfer(benchmark::State& state, bool write, bool highSpeed, const char* w
     }
 }
 
-void BM_Read38400(benchmark::State& s) { Transfer(s, false, true); }
-void BM_Read9600(benchmark::State& s) { Transfer(s, false, false); }
-void BM_Write38400(benchmark::State& s) { Transfer(s, true, true); }
-void BM_Write9600(benchmark::State& s) { Transfer(s, true, false); }
+void BM_Read38400(benchmark::State& s) {
+    Transfer(s, false, true);
+}
+void BM_Read9600(benchmark::State& s) {
+    Transfer(s, false, false);
+}
+void BM_Write38400(benchmark::State& s) {
+    Transfer(s, true, true);
+}
+void BM_Write9600(benchmark::State& s) {
+    Transfer(s, true, false);
+}
 // The same writes with a radio that needs no time to store a block: what is left over the wire
 // time is the link's own cost.
-void BM_Write38400_NoWriteDelay(benchmark::State& s) { Transfer(s, true, true, "0"); }
-void BM_Write9600_NoWriteDelay(benchmark::State& s) { Transfer(s, true, false, "0"); }
+void BM_Write38400_NoWriteDelay(benchmark::State& s) {
+    Transfer(s, true, true, "0");
+}
+void BM_Write9600_NoWriteDelay(benchmark::State& s) {
+    Transfer(s, true, false, "0");
+}
 
 BENCHMARK(BM_Read38400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read9600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write38400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write9600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Write38400_NoWriteDelay)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write38400_NoWriteDelay)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write9600_NoWriteDelay)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
