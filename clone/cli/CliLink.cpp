@@ -35,6 +35,7 @@ CliLink::CliLink(const CliOptions& options, const CliSettings& settings)
         m_lastCells = -1;
     };
     m_man.SetView(std::move(view));
+    m_man.SetShowMessages(false);  // shown by FinishJob, once the progress bar has ended
     if (!options.trace.empty()) {
         m_trace = std::fopen(options.trace.c_str(), "w");
         if (!m_trace) {
@@ -99,6 +100,11 @@ void CliLink::ShowProgress(int cells) {
 int CliLink::Run() {
     if (m_finished) return m_status;
     return QCoreApplication::exec();
+}
+
+void CliLink::FinishJob(const cmcCloneJob& job) {
+    m_man.ReportError(job.result);
+    Finish(job.result);
 }
 
 void CliLink::Finish(int status) {

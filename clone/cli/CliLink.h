@@ -31,6 +31,8 @@ class CliLink {
     // Runs the message loop until Finish is called; returns its status.
     int Run();
     void Finish(int status);
+    // Ends with a job's result, its clone error message shown first (below the progress bar).
+    void FinishJob(const cmcCloneJob& job);
 
   private:
     void Trace(bool fromRadio, const uint8_t* bytes, int32_t count);

@@ -46,7 +46,7 @@ int RunInfo(const CliOptions& options, const CliSettings& settings) {
         // A newer memory layout is reported, and the record is still worth showing.
         if (job.result == cmcCloneJob::kOk || job.result == cmcCloneJob::kNewLayout)
             PrintRecord(link.Seq(), link.PortLabel());
-        link.Finish(job.result);
+        link.FinishJob(job);
     });
     return link.Run();
 }

@@ -12,16 +12,16 @@ int RunRead(const CliOptions& options, const CliSettings& settings) {
     CliLink link(options, settings);
     if (!link.Ready()) return kExitUsage;
     std::fprintf(stderr, "Reading the transceiver on %s\n", link.PortLabel().c_str());
-    auto askPassword = [&link] {
+    // The password to send is the one from --password or the settings.
+    auto askPassword = [] {
         std::fprintf(stderr, "The transceiver has a clone password; sending the one given.\n");
-        (void)link;
         return true;
     };
     const std::string output = options.output;
     link.Seq().StartRead(indCloneSeq::kImageSize, askPassword,
                          [&link, output](cmcCloneJob& job, bool cancelled) {
                              if (cancelled) return link.Finish(kExitCancelled);
-                             if (job.result != cmcCloneJob::kOk) return link.Finish(job.result);
+                             if (job.result != cmcCloneJob::kOk) return link.FinishJob(job);
                              const int saved = indDocFile::Save(output, job.image);
                              if (saved == 0) std::fprintf(stderr, "Saved %s\n", output.c_str());
                              link.Finish(saved);

@@ -41,7 +41,7 @@ int RunWrite(const CliOptions& options, const CliSettings& settings) {
         if (job.result == cmcCloneJob::kOk)
             std::fprintf(stderr, "%s\n",
                          GTex().GetTextBlock("GI_Mess_CloneWrite_Succeeded").c_str());
-        link.Finish(job.result);
+        link.FinishJob(job);
     });
     return link.Run();
 }
