@@ -100,6 +100,7 @@ std::string cmcComm::OpenErrorText() const {
 
 void cmcComm::Close() {
     m_pump->SetPeriod(-1);
+    m_stalled = false;
     m_device.close();
     m_txQueue.Clear();
     m_writeError = false;
@@ -128,19 +129,32 @@ void cmcComm::Pump(cmcTask& task) {
         return;
     }
     const long written = m_device.write(m_txQueue.Ptr(), static_cast<size_t>(chunk));
-    if (written < chunk) {
+    if (written < 0 || (written < chunk && StalledTooLong(chunk))) {
         m_writeError = true;
         task.SetPeriod(-1);
         return;
     }
-    if (m_txQueue.Length() > chunk) {
+    if (written == chunk) m_stalled = false;
+    if (m_txQueue.Length() > written) {
         // Dropping the written bytes from the front: the queue keeps the rest in place.
-        for (int32_t i = 0; i < chunk; ++i) m_txQueue.TakeFront();
+        for (long i = 0; i < written; ++i) m_txQueue.TakeFront();
         task.SetPeriod(kPumpPeriod);
         return;
     }
     m_txQueue.Resize(0);
     task.SetPeriod(-1);
+}
+
+// The device is written without blocking, so a device that takes only part of a chunk gets
+// the time a blocking write of the chunk would have had (the port's write time-out: 100,000 /
+// baud milliseconds per byte plus 3 seconds) before the write counts as failed.
+bool cmcComm::StalledTooLong(int32_t chunk) {
+    if (!m_stalled) {
+        m_stalled = true;
+        m_stall.Start(static_cast<uint32_t>(chunk * (100000 / std::max(m_baud, 1)) + 3000));
+        return false;
+    }
+    return m_stall.Remaining() == 0;
 }
 
 int32_t cmcComm::Read(uint8_t* buffer, int32_t max) {

@@ -12,6 +12,7 @@
 
 #include "clone/image/cmcBuff.h"
 #include "clone/link/cmcTask.h"
+#include "clone/link/cmcTick.h"
 #include "platform/SerialDevice.h"
 
 class cmcComm {
@@ -41,6 +42,8 @@ class cmcComm {
     int32_t BytesWaiting() const;
     // The device's output-queue count plus the bytes still in the transmit queue.
     int32_t BytesToSend() const;
+    // Set when the device failed a write, or took no more of a chunk within the time a
+    // blocking write of it would have had.
     bool WriteError() const { return m_writeError; }
 
     int Port() const { return m_port; }
@@ -65,6 +68,7 @@ class cmcComm {
 
   private:
     void Pump(cmcTask& task);
+    bool StalledTooLong(int32_t chunk);
 
     platform::SerialDevice m_device;
     platform::SerialSettings m_settings;
@@ -75,5 +79,7 @@ class cmcComm {
     std::string m_path;
     platform::SerialOpenError m_openError = platform::SerialOpenError::None;
     cmcBuff m_txQueue;
+    cmcTick m_stall;  // the time left while the device takes a chunk only in part
+    bool m_stalled = false;
     cmcTaskPtr m_pump;
 };

@@ -174,3 +174,36 @@ TEST(CommOpen, FailuresNameTheDeviceAndTheReason) {
         EXPECT_NE(comm.OpenErrorText().find(c.words), std::string::npos) << comm.OpenErrorText();
     }
 }
+
+TEST_F(CommPty, AFarEndThatFallsBehindIsWaitedForUntilTheWriteTimeOut) {
+    cmcComm comm;
+    ASSERT_TRUE(comm.Open(kPort, "38400,N,8,1"));
+    // Far more than the terminal holds: the device soon takes chunks only in part.
+    std::vector<uint8_t> data(256 * 1024);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
+    comm.Write(data.data(), static_cast<int32_t>(data.size()));
+    int32_t last = comm.BytesToSend();
+    int same = 0;  // polls without progress
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            same = (comm.BytesToSend() == last && last > 0) ? same + 1 : 0;
+            last = comm.BytesToSend();
+            return same >= 20;
+        },
+        5s));
+    EXPECT_FALSE(comm.WriteError());
+    // Reading at the far end lets the rest through, with no error.
+    EXPECT_EQ(ReceiveAtFarEnd(data.size()), data);
+    EXPECT_EQ(comm.BytesToSend(), 0);
+    EXPECT_FALSE(comm.WriteError());
+    // A far end that never reads again fails the write once its time-out has passed
+    // (1,024 x 2 ms + 3 s at 38400 baud).
+    comm.Write(data.data(), static_cast<int32_t>(data.size()));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return comm.WriteError();
+        },
+        15s));
+}
