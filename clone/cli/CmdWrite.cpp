@@ -36,7 +36,16 @@ int RunWrite(const CliOptions& options, const CliSettings& settings) {
                  options.file.c_str(), ranges[0].first, ranges[0].last,
                  ranges[0].last - ranges[0].first + 1, link.PortLabel().c_str());
     if (!options.yes && !Confirm()) return kExitCancelled;
-    link.Seq().StartWrite(image, options.maker, nullptr, [&link](cmcCloneJob& job, bool cancelled) {
+    auto prepare = [&link](cmcEeprom& toWrite) {
+        if (link.Seq().MapRevision() != 0) return;
+        // The adaptation takes the end pointer from directory entry 7 (0x0416-0x0417).
+        const int32_t u = (toWrite.GetByte(0x0416) << 8) | toWrite.GetByte(0x0417);
+        std::fprintf(stderr,
+                     "The transceiver has the oldest memory layout: the data is adapted to it and "
+                     "written up to 0x%04X.\n",
+                     128 * ((u + 0x220) / 128) + 0x5F);
+    };
+    link.Seq().StartWrite(image, options.maker, prepare, [&link](cmcCloneJob& job, bool cancelled) {
         if (cancelled) return link.Finish(kExitCancelled);
         if (job.result == cmcCloneJob::kOk)
             std::fprintf(stderr, "%s\n",

@@ -273,3 +273,24 @@ TEST_F(CloneSim, EveryFaultEndsInItsResultAndOneMessage) {
         }
     }
 }
+
+TEST_F(CloneSim, TheOldestLayoutIsReadWholeAndAdaptedBeforeAWrite) {
+    ASSERT_TRUE(Start({"--map-rev", "0"}));
+    const Outcome read = Read();
+    ASSERT_EQ(read.result, 0);
+    EXPECT_EQ(seq.MapRevision(), 0);
+    EXPECT_EQ(man.Driver().DataBytes(), 0x7FE0);  // the whole memory, whatever bytes 50-53 say
+    cmcEeprom image;
+    image.Assign(read.image);
+    image.SetByte(0x0108, 3);  // as the editor would pack it
+    const Outcome w = Write(image);
+    ASSERT_EQ(w.result, 0);
+    EXPECT_EQ(image.GetByte(0x0108), 3);  // the caller's image stays as it was
+    ASSERT_TRUE(sim.stop());
+    cmcEeprom memory;
+    ASSERT_TRUE(LoadMemory(sim.savePath(), memory));
+    EXPECT_EQ(memory.GetByte(0x0108), 0);
+    EXPECT_EQ(memory.GetByte(0x0422), image.GetByte(0x0416));
+    EXPECT_EQ(memory.GetByte(0x0423), image.GetByte(0x0417));
+    for (int32_t a = 0x0414; a < 0x0418; ++a) EXPECT_EQ(memory.GetByte(a), 0) << a;
+}
