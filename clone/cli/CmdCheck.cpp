@@ -13,8 +13,9 @@ int RunCheck(const CliOptions& options, const CliSettings&) {
     image.SetSize(indCloneSeq::kImageSize);
     const int result = indDocFile::Open(options.file, image);
     if (result == 0) {
-        std::printf("%s: OK, comment \"%s\", memory in use up to 0x%04X\n", options.file.c_str(),
-                    indDocFile::Comment(image).c_str(), indCloneSeq::WriteEnd(image));
+        const auto ranges = indCloneSeq::WriteRanges(image, false);
+        std::printf("%s: OK, comment \"%s\", a write covers 0x%04X-0x%04X\n", options.file.c_str(),
+                    indDocFile::Comment(image).c_str(), ranges[0].first, ranges[0].last);
     }
     return result;
 }
