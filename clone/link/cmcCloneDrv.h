@@ -19,6 +19,7 @@
 //
 // The single-wire cable echoes every byte sent; with the echo flag on, the echo is compared
 // with what was sent. The driver knows nothing of the model beyond the settings it is given.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -117,9 +118,6 @@ class cmcCloneDrv {
     bool CountFlag() const { return m_countFlag; }
     bool GoAheadFlag() const { return m_goAheadFlag; }
     const std::string& Script() const { return m_script; }
-
-    // Runs one step at once (tests drive the machine by hand with it).
-    void StepNow() { Step(); }
 
     // ---- Frame codec, apart from any input and output ----
 
