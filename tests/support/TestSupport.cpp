@@ -41,6 +41,19 @@ void removeTree(const std::string& path) {
 
 }  // namespace
 
+void prepareTestEnvironment() {
+    static TempDir home;
+    const std::string config = home.file("config");
+    const std::string runtime = home.file("runtime");
+    mkdir(config.c_str(), 0700);
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("Q58_MESSAGE_LOG");
+    unsetenv("Q58_MESSAGE_ANSWERS");
+}
+
 std::string binDir() { return envOr("Q58_BIN_DIR", Q58_BIN_DIR_DEFAULT); }
 std::string sourceDir() { return envOr("Q58_SOURCE_DIR", Q58_SOURCE_DIR_DEFAULT); }
 std::string testDataDir() { return envOr("Q58_TEST_DATA", Q58_TEST_DATA_DEFAULT); }

@@ -8,6 +8,10 @@
 
 namespace testsupport {
 
+// Gives the test program private settings, runtime and home folders (removed at exit) and
+// switches scripted message boxes off. Test mains call it first.
+void prepareTestEnvironment();
+
 // The folders the build gives the tests.
 std::string binDir();      // built programs and their run-time files
 std::string sourceDir();   // the source tree
