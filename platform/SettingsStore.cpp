@@ -38,15 +38,17 @@ QVariantMap valuesOf(const QSettings& settings) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(const std::string& organisation, const std::string& application)
+SettingsStore::SettingsStore(const std::string& organisation, const std::string& application,
+                             bool readOnly)
     : m_organisation(organisation),
       m_application(application),
-      m_settings(openSettings(organisation, application)) {
+      m_settings(openSettings(organisation, application)),
+      m_readOnly(readOnly) {
     // QSettings parses the groups of an INI file only when they are first read, and only then
     // reports a format error: read every key now so that damage anywhere in the file shows.
     const QVariantMap readable = valuesOf(*m_settings);
     m_damaged = m_settings->status() == QSettings::FormatError;
-    if (m_damaged) {
+    if (m_damaged && !m_readOnly) {
         // Keep the damaged file for the user, then start afresh from what could be read.
         const QString name = m_settings->fileName();
         m_settings.reset();
@@ -76,14 +78,17 @@ std::optional<std::string> SettingsStore::readString(const std::string& group, c
 }
 
 void SettingsStore::writeInt(const std::string& group, const std::string& key, int value) {
+    if (m_readOnly) return;
     m_settings->setValue(keyOf(group, key), value);
 }
 
 void SettingsStore::writeString(const std::string& group, const std::string& key, const std::string& value) {
+    if (m_readOnly) return;
     m_settings->setValue(keyOf(group, key), QString::fromStdString(ansiToUtf8(value)));
 }
 
 bool SettingsStore::sync() {
+    if (m_readOnly) return false;
     // QSettings keeps an error status for good. After a failure, carry every value over to a
     // fresh one, so that this sync writes them again and reports its own outcome.
     if (m_settings->status() != QSettings::NoError) {

@@ -18,7 +18,10 @@ namespace platform {
 
 class SettingsStore {
 public:
-    SettingsStore(const std::string& organisation, const std::string& application);
+    // A read-only store leaves the file as it is, damaged or not, and never writes it (for
+    // programs that only read another program's settings).
+    SettingsStore(const std::string& organisation, const std::string& application,
+                  bool readOnly = false);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -27,7 +30,8 @@ public:
     std::optional<std::string> readString(const std::string& group, const std::string& key) const;
     void writeInt(const std::string& group, const std::string& key, int value);
     void writeString(const std::string& group, const std::string& key, const std::string& value);
-    // Writes everything to disk; false when the file could not be written.
+    // Writes everything to disk; false when the file could not be written or the store is
+    // read-only.
     bool sync();
 
     // Whether the file existed but could not be parsed when it was opened.
@@ -39,6 +43,7 @@ private:
     std::string m_application;
     std::unique_ptr<QSettings> m_settings;
     bool m_damaged = false;
+    bool m_readOnly = false;
 };
 
 }  // namespace platform

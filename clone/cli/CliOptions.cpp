@@ -1,0 +1,152 @@
+#include "clone/cli/CliOptions.h"
+
+#include <algorithm>
+
+#include "platform/SettingsStore.h"
+
+namespace q58cli {
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Values the cloning program requires for its settings to count as stored; one missing gives
+// the defaults for all of them.
+const char* const kRequired[][2] = {
+    {"Global", "ComPort"},
+    {"Global", "ComSpeedHigh"},
+    {"Global", "ClonePwd"},
+    {"View Option", "FontSize Percentage"},
+    {"View Option", "Toolbar Visible"},
+    {"Window Position", "Left"},
+    {"Window Position", "Top"},
+    {"Window Position", "Width"},
+    {"Window Position", "Height"},
+    {"Window Position", "SplitterV"},
+    {"Setup", "ModelType"},
+};
+constexpr int kMarker = 753951;
+
+}  // namespace
+
+std::string Usage() {
+    return "usage: q58clone COMMAND [options]\n"
+           "Clones RX-Q58LM transceivers from the command line.\n"
+           "\n"
+           "Commands:\n"
+           "  ports             list the serial devices with their COM numbers\n"
+           "  info              identify the transceiver and show its identification record\n"
+           "  read -o FILE      read the transceiver into a clone file\n"
+           "  write FILE        check a clone file and write it into the transceiver\n"
+           "  check FILE        check a clone file\n"
+           "\n"
+           "Options (defaults from the cloning program's settings):\n"
+           "  --port N          use COM N\n"
+           "  --high-speed      transfer at 38400 baud\n"
+           "  --password NNNNNN clone password to send when reading\n"
+           "  --maker           write from address 0x0000 (maker mode)\n"
+           "  --yes             write without asking\n"
+           "  --trace FILE      log every frame both ways with a timestamp\n"
+           "\n"
+           "Exit status: 0 on success, else the result code of the clone job or clone file\n"
+           "(64 for a usage error, 69 when cancelled).\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--high-speed") {
+            o.highSpeed = true;
+        } else if (a == "--maker") {
+            o.maker = true;
+        } else if (a == "--yes" || a == "-y") {
+            o.yes = true;
+        } else if (a == "--port") {
+            if (!value(v)) return false;
+            if (!AllDigits(v) || v.size() > 3 || std::stoi(v) < 1 || std::stoi(v) > 256) {
+                error = "--port takes a number from 1 to 256";
+                return false;
+            }
+            o.port = std::stoi(v);
+        } else if (a == "--password") {
+            if (!value(v)) return false;
+            if (!AllDigits(v) || v.size() > 6) {
+                error = "--password takes up to six digits";
+                return false;
+            }
+            o.password = std::stoi(v);
+        } else if (a == "--trace") {
+            if (!value(o.trace)) return false;
+        } else if (a == "-o" || a == "--output") {
+            if (!value(o.output)) return false;
+        } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.empty()) {
+        error = "no command given";
+        return false;
+    }
+    o.command = positional[0];
+    const bool takesFile = o.command == "write" || o.command == "check";
+    const bool known =
+        takesFile || o.command == "ports" || o.command == "info" || o.command == "read";
+    if (!known) {
+        error = "unknown command " + o.command;
+        return false;
+    }
+    if (positional.size() != (takesFile ? 2u : 1u)) {
+        error = takesFile ? o.command + " needs one FILE" : o.command + " takes no FILE";
+        return false;
+    }
+    if (takesFile) o.file = positional[1];
+    if (o.command == "read" && o.output.empty()) {
+        error = "read needs -o FILE";
+        return false;
+    }
+    return true;
+}
+
+CliSettings ReadSettings() {
+    CliSettings s;
+    const platform::SettingsStore store("Vexa", "PG-Q58LM", true);
+    bool complete = store.readInt("Global", "BBT") == kMarker &&
+                    store.readString("Global", "Current Directory").has_value();
+    for (const auto& key : kRequired) complete = complete && store.readInt(key[0], key[1]);
+    if (complete) {
+        s.clone.comPort = std::clamp(*store.readInt("Global", "ComPort"), 1, 256);
+        s.clone.highSpeed = std::clamp(*store.readInt("Global", "ComSpeedHigh"), 0, 1) == 1;
+        s.clone.clonePwd = std::clamp(*store.readInt("Global", "ClonePwd"), 0, 999999);
+    }
+    for (int n = 1; n <= 256; ++n) {
+        const auto path = store.readString("Port Map", "COM" + std::to_string(n));
+        if (path && !path->empty()) s.portMap[n] = *path;
+    }
+    return s;
+}
+
+indCloneSettings JobSettings(const CliOptions& o, const CliSettings& settings) {
+    indCloneSettings s = settings.clone;
+    if (o.port) s.comPort = *o.port;
+    if (o.highSpeed) s.highSpeed = true;
+    if (o.password) s.clonePwd = *o.password;
+    return s;
+}
+
+}  // namespace q58cli

@@ -1,0 +1,43 @@
+#pragma once
+// q58clone's command line and the settings it starts from. The tool reads the cloning program's
+// settings (port number, high speed, clone password, port map) and never writes them.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clone/link/indCloneMan.h"
+
+namespace q58cli {
+
+// Exit statuses besides the result codes of the clone jobs and clone files.
+constexpr int kExitUsage = 64;
+constexpr int kExitCancelled = 69;
+
+struct CliOptions {
+    std::string command;          // ports, info, read, write, check
+    std::string file;             // write FILE, check FILE
+    std::string output;           // read -o FILE
+    std::optional<int> port;      // --port N
+    bool highSpeed = false;       // --high-speed
+    std::optional<int> password;  // --password NNNNNN
+    bool maker = false;           // --maker
+    bool yes = false;             // --yes
+    std::string trace;            // --trace FILE
+};
+
+// The cloning program's settings as the tool uses them.
+struct CliSettings {
+    indCloneSettings clone;
+    std::map<int, std::string> portMap;
+};
+
+std::string Usage();
+// Parses the arguments after the program name; false with a message in error.
+bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+// Reads the settings file read-only; a missing or damaged file gives the defaults.
+CliSettings ReadSettings();
+// The settings a job uses: the stored ones with the command line's choices over them.
+indCloneSettings JobSettings(const CliOptions& options, const CliSettings& settings);
+
+}  // namespace q58cli
