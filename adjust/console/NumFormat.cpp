@@ -53,7 +53,8 @@ std::string Format(double value, const std::string& pattern) {
     // Leading zeros only as far as the required places ask.
     while (intPart.size() > static_cast<size_t>(p.requiredInt) && intPart.front() == '0')
         intPart.erase(0, 1);
-    while (intPart.size() < static_cast<size_t>(p.requiredInt)) intPart.insert(0, "0");
+    if (intPart.size() < static_cast<size_t>(p.requiredInt))
+        intPart = std::string(static_cast<size_t>(p.requiredInt) - intPart.size(), '0') + intPart;
     for (int k = 0; k < p.optionalTail && !fracPart.empty() && fracPart.back() == '0'; ++k)
         fracPart.pop_back();
     std::string out = (negative ? "-" : "") + intPart;
