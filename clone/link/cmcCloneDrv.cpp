@@ -155,10 +155,18 @@ void cmcCloneDrv::Step() {
         return;
     }
     const bool expired = m_tick.Remaining() == 0;
+    const int from = m_state;
     int next = m_state + 1;
     bool progress = true;
     if (EchoStep(next, progress)) Action(next, progress);
-    if (next != m_state) progress = true;
+    // A state that may act at once after the one just left does so in this step.
+    if (ActsAtOnce(m_state, next)) {
+        m_state = next;
+        next = m_state + 1;
+        if (EchoStep(next, progress)) Action(next, progress);
+        progress = true;  // the state has changed
+    }
+    if (next != from) progress = true;
     if (progress) {
         m_tick.Start(static_cast<uint32_t>(TimeoutFor(next)));
     } else if (expired) {
@@ -264,6 +272,12 @@ void cmcCloneDrv::Action(int& next, bool& progress) {
         default:
             break;
     }
+}
+
+// The go-ahead only lets the data out: the frames follow it in the same step, so that the
+// radio's wire does not stand idle until the next step.
+bool cmcCloneDrv::ActsAtOnce(int state, int next) {
+    return (state == kAwaitFirstGoAhead || state == kAwaitGoAhead) && next == kSendData;
 }
 
 int cmcCloneDrv::TimeoutFor(int state) const {

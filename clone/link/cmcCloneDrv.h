@@ -165,6 +165,7 @@ class cmcCloneDrv {
     void AwaitGoAhead(int& next, bool& progress);
     void SendData(int& next, bool& progress);
     void AwaitFinalAnswer(int& next, bool& progress);
+    static bool ActsAtOnce(int state, int next);
     int TimeoutFor(int state) const;
     void Finish();
 
