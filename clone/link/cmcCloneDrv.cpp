@@ -52,6 +52,10 @@ std::string Trim(const std::string& s) {
 
 cmcCloneDrv::cmcCloneDrv() : m_task(new cmcTask) {
     m_task->SetStep([this](cmcTask&) { Step(); });
+    // The go-ahead is taken as soon as it arrives, not at the next step of the task.
+    m_comm.SetInputReady([this] {
+        if (m_task && AwaitsGoAhead(m_state)) m_task->StepNow();
+    });
 }
 
 cmcCloneDrv::~cmcCloneDrv() {
@@ -189,6 +193,7 @@ void cmcCloneDrv::Step() {
     }
     if (m_state == kDone) Finish();
     if (m_state == kIdle) m_task->SetPeriod(-1);
+    m_comm.WatchInput(AwaitsGoAhead(m_state));
 }
 
 // Compares the echo; false when the state's action must not run in this step.
@@ -277,7 +282,11 @@ void cmcCloneDrv::Action(int& next, bool& progress) {
 // The go-ahead only lets the data out: the frames follow it in the same step, so that the
 // radio's wire does not stand idle until the next step.
 bool cmcCloneDrv::ActsAtOnce(int state, int next) {
-    return (state == kAwaitFirstGoAhead || state == kAwaitGoAhead) && next == kSendData;
+    return AwaitsGoAhead(state) && next == kSendData;
+}
+
+bool cmcCloneDrv::AwaitsGoAhead(int state) {
+    return state == kAwaitFirstGoAhead || state == kAwaitGoAhead;
 }
 
 int cmcCloneDrv::TimeoutFor(int state) const {
