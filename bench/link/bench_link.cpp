@@ -3,8 +3,13 @@
 // the transfer (from the E2 or E3 frame to the end of the job, so without the fixed cost of the
 // link script and the identification) against the wire time of the bytes that crossed the
 // cable in that time (ten bit times each; the echo shares the wire with what was sent).
-// The simulator answers each written block after its memory-write delay (10 ms), which is the
-// radio's time, not the wire's; the NoWriteDelay runs leave it out.
+//
+// A write shows two figures. The simulator answers each written block with its go-ahead only
+// after its memory-write delay (10 ms by default): the radio's own time, which no program can
+// avoid. "ratio" is the transfer against the wire time alone; "radio_ms" is the memory-write
+// time of the blocks the radio acknowledged, and "ratio_own" the transfer against wire time
+// plus that, i.e. the program's own overhead. The NoWriteDelay runs set the delay to 0, so
+// there both ratios measure the program against the bare wire.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -67,14 +72,15 @@ struct Measure {
     int64_t receivedAtStart = 0;
 };
 
-void Transfer(benchmark::State& state, bool write, bool highSpeed, const char* writeDelay = "10") {
+void Transfer(benchmark::State& state, bool write, bool highSpeed, int writeDelayMs = 10) {
     static const bool overlay = GTex().SetFile(Q58_BIN_DIR "/PGQ58LM.OVL");
     (void)overlay;
     const int baud = highSpeed ? 38400 : 9600;
-    double ratioSum = 0, transferSum = 0, wireSum = 0, bytesSum = 0;
+    double ratioSum = 0, ownSum = 0, transferSum = 0, wireSum = 0, radioSum = 0, bytesSum = 0;
     int runs = 0;
     for (auto _ : state) {
-        Sim sim({"--wire-time", "--channels", "250", "--write-delay", writeDelay});
+        Sim sim(
+            {"--wire-time", "--channels", "250", "--write-delay", std::to_string(writeDelayMs)});
         setenv("Q58_COM1", sim.link().c_str(), 1);
         indCloneMan man;
         indCloneSeq seq(man);
@@ -82,8 +88,12 @@ void Transfer(benchmark::State& state, bool write, bool highSpeed, const char* w
         man.SetSettingsSource([highSpeed] { return indCloneSettings{1, highSpeed, 0}; });
         Measure m;
         cmcCloneDrv& drv = man.Driver();
-        drv.SetTrace([&](bool fromRadio, const uint8_t*, int32_t) {
+        int blocksAcknowledged = 0;  // go-aheads after a written block, not the one after E3
+        drv.SetTrace([&](bool fromRadio, const uint8_t* bytes, int32_t count) {
             const int s = drv.State();
+            if (fromRadio && count == 1 && bytes[0] == cmcCloneDrv::kGoAhead &&
+                s == cmcCloneDrv::kAwaitGoAhead)
+                ++blocksAcknowledged;
             if (!fromRadio && !m.started &&
                 (s == cmcCloneDrv::kSendE2 || s == cmcCloneDrv::kSendE3)) {
                 m.started = true;
@@ -117,6 +127,7 @@ void Transfer(benchmark::State& state, bool write, bool highSpeed, const char* w
                 break;
             }
             m = Measure{};
+            blocksAcknowledged = 0;
             seq.StartWrite(image, false, nullptr, done);
         } else {
             seq.StartRead(indCloneSeq::kImageSize, nullptr, done);
@@ -129,10 +140,13 @@ void Transfer(benchmark::State& state, bool write, bool highSpeed, const char* w
         }
         const double transferMs = std::chrono::duration<double, std::milli>(end - m.start).count();
         const double wireMs = static_cast<double>(sent + received) * 10.0 * 1000.0 / baud;
+        const double radioMs = static_cast<double>(blocksAcknowledged) * writeDelayMs;
         state.SetIterationTime(transferMs / 1000.0);
         ratioSum += transferMs / wireMs;
+        ownSum += transferMs / (wireMs + radioMs);
         transferSum += transferMs;
         wireSum += wireMs;
+        radioSum += radioMs;
         bytesSum += static_cast<double>(sent + received);
         ++runs;
     }
@@ -141,6 +155,10 @@ void Transfer(benchmark::State& state, bool write, bool highSpeed, const char* w
         state.counters["wire_ms"] = wireSum / runs;
         state.counters["wire_bytes"] = bytesSum / runs;
         state.counters["ratio"] = ratioSum / runs;
+        if (write) {
+            state.counters["radio_ms"] = radioSum / runs;
+            state.counters["ratio_own"] = ownSum / runs;
+        }
     }
 }
 
@@ -159,10 +177,10 @@ void BM_Write9600(benchmark::State& s) {
 // The same writes with a radio that needs no time to store a block: what is left over the wire
 // time is the link's own cost.
 void BM_Write38400_NoWriteDelay(benchmark::State& s) {
-    Transfer(s, true, true, "0");
+    Transfer(s, true, true, 0);
 }
 void BM_Write9600_NoWriteDelay(benchmark::State& s) {
-    Transfer(s, true, false, "0");
+    Transfer(s, true, false, 0);
 }
 
 BENCHMARK(BM_Read38400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

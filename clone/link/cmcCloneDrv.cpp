@@ -52,6 +52,10 @@ std::string Trim(const std::string& s) {
 
 cmcCloneDrv::cmcCloneDrv() : m_task(new cmcTask) {
     m_task->SetStep([this](cmcTask&) { Step(); });
+    // The go-ahead is taken as soon as it arrives, not at the next step of the task.
+    m_comm.SetInputReady([this] {
+        if (m_task && AwaitsGoAhead(m_state)) m_task->StepNow();
+    });
 }
 
 cmcCloneDrv::~cmcCloneDrv() {
@@ -155,10 +159,18 @@ void cmcCloneDrv::Step() {
         return;
     }
     const bool expired = m_tick.Remaining() == 0;
+    const int from = m_state;
     int next = m_state + 1;
     bool progress = true;
     if (EchoStep(next, progress)) Action(next, progress);
-    if (next != m_state) progress = true;
+    // A state that may act at once after the one just left does so in this step.
+    if (ActsAtOnce(m_state, next)) {
+        m_state = next;
+        next = m_state + 1;
+        if (EchoStep(next, progress)) Action(next, progress);
+        progress = true;  // the state has changed
+    }
+    if (next != from) progress = true;
     if (progress) {
         m_tick.Start(static_cast<uint32_t>(TimeoutFor(next)));
     } else if (expired) {
@@ -181,6 +193,7 @@ void cmcCloneDrv::Step() {
     }
     if (m_state == kDone) Finish();
     if (m_state == kIdle) m_task->SetPeriod(-1);
+    m_comm.WatchInput(AwaitsGoAhead(m_state));
 }
 
 // Compares the echo; false when the state's action must not run in this step.
@@ -264,6 +277,16 @@ void cmcCloneDrv::Action(int& next, bool& progress) {
         default:
             break;
     }
+}
+
+// The go-ahead only lets the data out: the frames follow it in the same step, so that the
+// radio's wire does not stand idle until the next step.
+bool cmcCloneDrv::ActsAtOnce(int state, int next) {
+    return AwaitsGoAhead(state) && next == kSendData;
+}
+
+bool cmcCloneDrv::AwaitsGoAhead(int state) {
+    return state == kAwaitFirstGoAhead || state == kAwaitGoAhead;
 }
 
 int cmcCloneDrv::TimeoutFor(int state) const {

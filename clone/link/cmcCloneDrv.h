@@ -1,6 +1,7 @@
 #pragma once
 // The clone frame driver: runs one clone job at a time over the cable (identify the
-// transceiver, read its memory, write memory into it) as a state machine stepped every 10 ms.
+// transceiver, read its memory, write memory into it) as a state machine stepped every 10 ms,
+// and at once when a byte arrives while a write waits for the radio's go-ahead.
 //
 // Frames on the wire (hexadecimal bytes):
 //
@@ -165,6 +166,8 @@ class cmcCloneDrv {
     void AwaitGoAhead(int& next, bool& progress);
     void SendData(int& next, bool& progress);
     void AwaitFinalAnswer(int& next, bool& progress);
+    static bool ActsAtOnce(int state, int next);
+    static bool AwaitsGoAhead(int state);
     int TimeoutFor(int state) const;
     void Finish();
 

@@ -84,7 +84,25 @@ bool cmcComm::Open(int port, const std::string& settings) {
         return false;
     }
     m_openError = platform::SerialOpenError::None;
+    m_input = std::make_unique<QSocketNotifier>(m_device.fd(), QSocketNotifier::Read);
+    m_input->setEnabled(false);
+    QObject::connect(m_input.get(), &QSocketNotifier::activated, m_input.get(),
+                     [this] { InputArrived(); });
     return true;
+}
+
+void cmcComm::WatchInput(bool on) {
+    if (m_input) m_input->setEnabled(on);
+}
+
+void cmcComm::InputArrived() {
+    // A line that reports itself readable with nothing to read (a hung-up device) would call
+    // again at once: watching stops until the owner asks for it again.
+    if (BytesWaiting() <= 0) {
+        WatchInput(false);
+        return;
+    }
+    if (m_inputReady) m_inputReady();
 }
 
 std::string cmcComm::OpenErrorText() const {
@@ -101,6 +119,7 @@ std::string cmcComm::OpenErrorText() const {
 void cmcComm::Close() {
     m_pump->SetPeriod(-1);
     m_stalled = false;
+    m_input.reset();  // before the descriptor it watches goes
     m_device.close();
     m_txQueue.Clear();
     m_writeError = false;

@@ -6,8 +6,13 @@
 //
 // The line is binary, without flow control, DTR held off and RTS held on; the device is opened
 // exclusively and both of its queues are purged.
+//
+// An owner that waits for a reply can also be called as soon as input arrives, instead of at
+// its next timer step (SetInputReady, WatchInput).
+#include <QSocketNotifier>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "clone/image/cmcBuff.h"
@@ -23,6 +28,8 @@ class cmcComm {
 
     // Resolves a COM number to a device path (empty: nothing resolves it).
     using PortResolver = std::function<std::string(int port)>;
+    // Called from the message loop when input waits on the open port while watching is on.
+    using InputReady = std::function<void()>;
 
     cmcComm();
     ~cmcComm();
@@ -42,6 +49,9 @@ class cmcComm {
     int32_t BytesWaiting() const;
     // The device's output-queue count plus the bytes still in the transmit queue.
     int32_t BytesToSend() const;
+    void SetInputReady(InputReady ready) { m_inputReady = std::move(ready); }
+    // Watching ends with every Close; it starts off after every Open.
+    void WatchInput(bool on);
     // Set when the device failed a write, or took no more of a chunk within the time a
     // blocking write of it would have had.
     bool WriteError() const { return m_writeError; }
@@ -69,6 +79,7 @@ class cmcComm {
   private:
     void Pump(cmcTask& task);
     bool StalledTooLong(int32_t chunk);
+    void InputArrived();
 
     platform::SerialDevice m_device;
     platform::SerialSettings m_settings;
@@ -82,4 +93,6 @@ class cmcComm {
     cmcTick m_stall;  // the time left while the device takes a chunk only in part
     bool m_stalled = false;
     cmcTaskPtr m_pump;
+    InputReady m_inputReady;
+    std::unique_ptr<QSocketNotifier> m_input;  // exists only while the device is open
 };

@@ -25,6 +25,8 @@ class cmcTask : public QTimer {
     void Clear();
     // Marks the task to destroy itself at its next timer event (not before a running step ends).
     void DeleteLater();
+    // Runs the step now, out of turn, as a timer event would (not inside a running step).
+    void StepNow() { Dispatch(); }
     bool Stopped() const { return !isActive(); }
     bool Busy() const { return m_busy; }
     bool DeletePending() const { return m_deletePending; }

@@ -139,6 +139,45 @@ TEST_F(CommPty, ReadTakesWhatWaitsWithoutBlocking) {
     EXPECT_EQ(comm.BytesWaiting(), 0);
 }
 
+// The input watch calls only while it is on and the port open, once per arrival that the
+// owner reads, and not for a hung-up line that has nothing to read.
+TEST_F(CommPty, InputWatchCallsWhileOnAndOpen) {
+    cmcComm comm;
+    int calls = 0;
+    comm.SetInputReady([&] {
+        ++calls;
+        uint8_t buf[16];
+        comm.Read(buf, sizeof buf);
+    });
+    const auto called = [&](int n, std::chrono::milliseconds bound) {
+        return testsupport::waitUntil([&] { return calls >= n; }, bound,
+                                      [] { QCoreApplication::processEvents(); });
+    };
+    const uint8_t byte = 0xFB;
+    ASSERT_TRUE(comm.Open(kPort, "9600,N,8,1"));
+    ASSERT_EQ(::write(master, &byte, 1), 1);
+    EXPECT_FALSE(called(1, 50ms)) << "watching starts off";
+    comm.WatchInput(true);
+    EXPECT_TRUE(called(1, 5s)) << "input already waiting";
+    ASSERT_EQ(::write(master, &byte, 1), 1);
+    EXPECT_TRUE(called(2, 5s));
+    comm.WatchInput(false);
+    ASSERT_EQ(::write(master, &byte, 1), 1);
+    EXPECT_FALSE(called(3, 50ms)) << "watching off";
+    comm.WatchInput(true);
+    EXPECT_TRUE(called(3, 5s));
+    comm.Close();
+    comm.WatchInput(true);
+    ASSERT_EQ(::write(master, &byte, 1), 1);
+    EXPECT_FALSE(called(4, 50ms)) << "port closed";
+    ASSERT_TRUE(comm.Open(kPort, "9600,N,8,1"));
+    comm.WatchInput(true);
+    ::close(master);
+    master = -1;
+    EXPECT_FALSE(called(4, 50ms)) << "hung-up line";
+    comm.Close();
+}
+
 TEST_F(CommPty, AVanishedFarEndSetsTheWriteError) {
     cmcComm comm;
     ASSERT_TRUE(comm.Open(kPort, "9600,N,8,1"));

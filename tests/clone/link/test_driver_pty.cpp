@@ -1,5 +1,5 @@
 // The frame driver on a bare pseudo-terminal pair, with the test playing the radio by hand:
-// what an identification answer must look like, byte for byte.
+// what an identification answer must look like, byte for byte, and when a paced write may send.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,9 +7,12 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
+#include "clone/image/cmcEeprom.h"
 #include "clone/link/cmcCloneDrv.h"
 
 using namespace std::chrono_literals;
@@ -33,6 +36,40 @@ Bytes Concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+Bytes FromBuff(const cmcBuff& b) {
+    return Bytes(b.Ptr(), b.Ptr() + b.Length());
+}
+
+// A pseudo-terminal master, closed at the end.
+class Master {
+  public:
+    Master() : m_fd(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+        if (m_fd >= 0 && (grantpt(m_fd) != 0 || unlockpt(m_fd) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~Master() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Master(const Master&) = delete;
+    Master& operator=(const Master&) = delete;
+    bool ok() const { return m_fd >= 0; }
+    const char* slave() const { return ptsname(m_fd); }
+    // Appends whatever the driver has sent so far.
+    void hear(Bytes& heard) const {
+        uint8_t buf[256];
+        ssize_t n = 0;
+        while ((n = ::read(m_fd, buf, sizeof buf)) > 0) heard.insert(heard.end(), buf, buf + n);
+    }
+    bool say(const Bytes& bytes) const {
+        return ::write(m_fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    }
+
+  private:
+    int m_fd;
+};
 
 }  // namespace
 
@@ -102,4 +139,83 @@ TEST(DriverPty, IdentificationAnswers) {
         }
         ::close(master);
     }
+}
+
+// A paced write with the radio's go-ahead: nothing goes out before each FB, and each block's
+// frames stop exactly at the block boundary until the next FB, however soon after it the
+// driver sends.
+TEST(DriverPty, PacedWriteStopsAtEveryBlockBoundaryUntilTheGoAhead) {
+    Master master;
+    ASSERT_TRUE(master.ok());
+    testsupport::ScopedEnv env("Q58_COM6", master.slave());
+    constexpr int32_t kSize = 0x0200;
+    cmcEeprom image;
+    image.SetSize(kSize);
+    for (int32_t a = 0; a < kSize; ++a) image.SetByte(a, static_cast<uint8_t>(a * 7 + 3));
+    cmcCloneDrv drv;
+    drv.SetModel(0x2725, 0);
+    drv.SetJobImageSize(kSize);
+    drv.SetPort(6, "9600,N,8,1");
+    drv.SetGoAheadFlag(true);
+    drv.SetPacing(128, 96);
+    // Blocks end at 0x0160 and 0x01E0 (the range's end); the range starts off a boundary.
+    const cmcCldRange ranges[] = {{0x0100, 0x01DF}};
+    int result = -1;
+    ASSERT_TRUE(drv.StartWrite(image, ranges, [&](cmcCloneJob& job) { result = job.result; }));
+
+    // What the radio must have heard when the driver next waits in a state with its port empty.
+    Bytes heard;
+    Bytes expected;
+    cmcBuff frame;
+    frame.ParseHex("FEFE EE EF E3 2725 0000 FD");
+    expected = FromBuff(frame);
+    const auto hearUpTo = [&](int state) {
+        return testsupport::waitUntil(
+            [&] {
+                const bool waiting = drv.State() == state && drv.Comm().BytesToSend() == 0;
+                master.hear(heard);
+                return waiting && heard.size() >= expected.size();
+            },
+            5s, &ProcessEvents);
+    };
+    const auto addFrames = [&](int32_t from, int32_t to) {
+        for (int32_t a = from; a < to; a += cmcCloneDrv::kFrameBytes) {
+            cmcBuff f;
+            cmcCloneDrv::BuildDataFrame(image, a, cmcCloneDrv::kFrameBytes, 0, f);
+            expected = Concat(expected, FromBuff(f));
+        }
+    };
+    const auto nothingMore = [&] {
+        const size_t before = heard.size();
+        return !testsupport::waitUntil(
+            [&] {
+                master.hear(heard);
+                return heard.size() > before;
+            },
+            100ms, &ProcessEvents);
+    };
+
+    ASSERT_TRUE(hearUpTo(cmcCloneDrv::kAwaitFirstGoAhead));
+    EXPECT_EQ(heard, expected);
+    EXPECT_TRUE(nothingMore()) << "data sent before the first go-ahead";
+    for (const auto& [from, to] : {std::pair{0x0100, 0x0160}, std::pair{0x0160, 0x01E0}}) {
+        SCOPED_TRACE(from);
+        ASSERT_TRUE(master.say({0xFB}));
+        addFrames(from, to);
+        ASSERT_TRUE(hearUpTo(cmcCloneDrv::kAwaitGoAhead));
+        ASSERT_EQ(heard, expected);
+        EXPECT_TRUE(nothingMore()) << "data sent past the block boundary";
+    }
+    ASSERT_TRUE(master.say({0xFB}));
+    frame.Resize(0);
+    frame.ParseHex("FEFE EE EF E5");
+    const std::string end = cmcCloneDrv::EndText(true, 14);
+    frame.Append(reinterpret_cast<const uint8_t*>(end.data()), static_cast<int32_t>(end.size()));
+    frame.Append(uint8_t{0xFD});
+    expected = Concat(expected, FromBuff(frame));
+    ASSERT_TRUE(hearUpTo(cmcCloneDrv::kAwaitE6));
+    EXPECT_EQ(heard, expected);
+    ASSERT_TRUE(master.say({0xFE, 0xFE, 0xEF, 0xEE, 0xE6, 0x00, 0xFD}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result >= 0; }, 5s, &ProcessEvents));
+    EXPECT_EQ(result, 0);
 }
