@@ -10,9 +10,7 @@
 namespace adjusttest {
 
 PtyPair::PtyPair() {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) return;
-    if (const char* name = ptsname(m_master)) m_slave = name;
+    m_master = testsupport::openPtyMaster(&m_slave);
 }
 
 PtyPair::~PtyPair() {

@@ -97,6 +97,18 @@ std::vector<std::string> listFolder(const std::string& path) {
     return out;
 }
 
+int openPtyMaster(std::string* slavePath) {
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const char* name = nullptr;
+    if (grantpt(fd) != 0 || unlockpt(fd) != 0 || !(name = ptsname(fd))) {
+        ::close(fd);
+        return -1;
+    }
+    if (slavePath) *slavePath = name;
+    return fd;
+}
+
 MessageScript::MessageScript(const std::string& answers) : m_log(m_dir.file("messages.log")) {
     setenv("Q58_MESSAGE_LOG", m_log.c_str(), 1);
     if (answers.empty()) unsetenv("Q58_MESSAGE_ANSWERS");

@@ -37,6 +37,10 @@ bool writeFile(const std::string& path, const std::string& data);
 bool fileExists(const std::string& path);
 std::vector<std::string> listFolder(const std::string& path);
 
+// Opens the master side of a new pseudo-terminal pair (non-blocking) and gives the path of its
+// slave side, which the program under test opens as its serial device. -1 on failure.
+int openPtyMaster(std::string* slavePath);
+
 // Scripted message boxes: sets Q58_MESSAGE_LOG to a file in a fresh folder and
 // Q58_MESSAGE_ANSWERS to the given list, for this process and the programs it starts.
 class MessageScript {

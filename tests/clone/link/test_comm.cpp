@@ -22,11 +22,8 @@ constexpr int kPort = 7;
 class CommPty : public ::testing::Test {
   protected:
     void SetUp() override {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        master = testsupport::openPtyMaster(&path);
         ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        path = ptsname(master);
         env = std::make_unique<testsupport::ScopedEnv>("Q58_COM7", path);
     }
     void TearDown() override {

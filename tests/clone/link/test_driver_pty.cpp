@@ -44,19 +44,14 @@ Bytes FromBuff(const cmcBuff& b) {
 // A pseudo-terminal master, closed at the end.
 class Master {
   public:
-    Master() : m_fd(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
-        if (m_fd >= 0 && (grantpt(m_fd) != 0 || unlockpt(m_fd) != 0)) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
+    Master() : m_fd(testsupport::openPtyMaster(&m_slave)) {}
     ~Master() {
         if (m_fd >= 0) ::close(m_fd);
     }
     Master(const Master&) = delete;
     Master& operator=(const Master&) = delete;
     bool ok() const { return m_fd >= 0; }
-    const char* slave() const { return ptsname(m_fd); }
+    const char* slave() const { return m_slave.c_str(); }
     // Appends whatever the driver has sent so far.
     void hear(Bytes& heard) const {
         uint8_t buf[256];
@@ -68,6 +63,7 @@ class Master {
     }
 
   private:
+    std::string m_slave;  // before m_fd, which fills it
     int m_fd;
 };
 
@@ -95,11 +91,10 @@ TEST(DriverPty, IdentificationAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        std::string slave;
+        const int master = testsupport::openPtyMaster(&slave);
         ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        testsupport::ScopedEnv env("Q58_COM6", ptsname(master));
+        testsupport::ScopedEnv env("Q58_COM6", slave);
         cmcCloneDrv drv;
         drv.SetModel(0x2725, 0);
         drv.SetPort(6, "9600,N,8,1");
