@@ -1,4 +1,6 @@
 // PGQ58LM, the cloning program.
 #include "clone/shell/AppMain.h"
 
-int main(int argc, char** argv) { return runCloningProgram(argc, argv); }
+int main(int argc, char** argv) {
+    return runCloningProgram(argc, argv);
+}

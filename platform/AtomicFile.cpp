@@ -31,13 +31,17 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool injected(testing::FileFault f) { return testing::g_fault == f; }
+bool injected(testing::FileFault f) {
+    return testing::g_fault == f;
+}
 
 }  // namespace
 
 AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {}
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 void AtomicFile::fail(const char* what) {
     const int err = errno;
@@ -62,7 +66,7 @@ bool AtomicFile::open() {
     }
     // mkostemp creates 0600; give the file the usual permissions for a user document.
     // A replaced file keeps its permissions.
-    struct stat st{};
+    struct stat st {};
     if (stat(m_path.c_str(), &st) == 0) {
         fchmod(fd, st.st_mode & 07777);
     } else {
@@ -118,7 +122,8 @@ bool AtomicFile::commit() {
         return false;
     }
     m_fd = -1;
-    if (injected(testing::FileFault::Rename) || std::rename(m_tmpPath.c_str(), m_path.c_str()) != 0) {
+    if (injected(testing::FileFault::Rename) ||
+        std::rename(m_tmpPath.c_str(), m_path.c_str()) != 0) {
         if (injected(testing::FileFault::Rename)) errno = EACCES;
         fail("cannot replace file");
         discard();

@@ -11,7 +11,7 @@
 namespace platform {
 
 class AtomicFile {
-public:
+  public:
     explicit AtomicFile(std::string path);
     ~AtomicFile();  // discards an uncommitted temporary file
     AtomicFile(const AtomicFile&) = delete;
@@ -31,7 +31,7 @@ public:
     const std::string& error() const { return m_error; }
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     void fail(const char* what);
     std::string m_path;
     std::string m_tmpPath;
@@ -42,7 +42,8 @@ private:
 };
 
 // Writes a whole file at once through AtomicFile.
-bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+bool writeFileAtomically(const std::string& path, std::string_view data,
+                         std::string* error = nullptr);
 
 // Fault injection for tests: the k-th write (counting from 1 for each file), or one of the
 // named steps, fails as if the system had refused it.

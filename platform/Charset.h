@@ -14,6 +14,8 @@ std::string utf8ToAnsi(std::string_view utf8);
 // One Windows-1252 byte as a Unicode code point.
 char32_t ansiToUnicode(uint8_t byte);
 // Whether a byte leads a double-byte character in the code page: never, for a single-byte page.
-inline bool isLeadByte(uint8_t) { return false; }
+inline bool isLeadByte(uint8_t) {
+    return false;
+}
 
 }  // namespace platform

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 
 #include "platform/AtomicFile.h"
 
@@ -21,7 +21,9 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool sameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool sameName(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 // The value as it reads back from the file: one line, no surrounding blanks, at most 255
 // characters.
@@ -36,7 +38,9 @@ std::string cleanValue(std::string v) {
 
 }  // namespace
 
-IniProfile::IniProfile(std::string path) : m_path(std::move(path)) { reload(); }
+IniProfile::IniProfile(std::string path) : m_path(std::move(path)) {
+    reload();
+}
 
 void IniProfile::reload() {
     m_lines.clear();
@@ -62,7 +66,8 @@ void IniProfile::reload() {
 
 int IniProfile::findSection(const std::string& section) const {
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == Line::Section && sameName(m_lines[i].section, section)) return static_cast<int>(i);
+        if (m_lines[i].kind == Line::Section && sameName(m_lines[i].section, section))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -70,12 +75,14 @@ int IniProfile::findSection(const std::string& section) const {
 int IniProfile::findKey(int sectionLine, const std::string& key) const {
     for (size_t i = static_cast<size_t>(sectionLine) + 1; i < m_lines.size(); ++i) {
         if (m_lines[i].kind == Line::Section) break;
-        if (m_lines[i].kind == Line::Key && sameName(m_lines[i].key, key)) return static_cast<int>(i);
+        if (m_lines[i].kind == Line::Key && sameName(m_lines[i].key, key))
+            return static_cast<int>(i);
     }
     return -1;
 }
 
-std::string IniProfile::read(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniProfile::read(const std::string& section, const std::string& key,
+                             const std::string& def) const {
     const int s = findSection(section);
     if (s < 0) return cleanValue(def);
     const int k = findKey(s, key);
@@ -96,15 +103,22 @@ std::string IniProfile::render() const {
             continue;
         }
         switch (l.kind) {
-            case Line::Section: out << '[' << l.section << "]\n"; break;
-            case Line::Key: out << l.key << '=' << l.value << '\n'; break;
-            case Line::Other: out << '\n'; break;
+            case Line::Section:
+                out << '[' << l.section << "]\n";
+                break;
+            case Line::Key:
+                out << l.key << '=' << l.value << '\n';
+                break;
+            case Line::Other:
+                out << '\n';
+                break;
         }
     }
     return out.str();
 }
 
-bool IniProfile::write(const std::string& section, const std::string& key, const std::string& value) {
+bool IniProfile::write(const std::string& section, const std::string& key,
+                       const std::string& value) {
     const auto before = m_lines;
     Line kl;
     kl.kind = Line::Key;
@@ -138,9 +152,12 @@ bool IniProfile::write(const std::string& section, const std::string& key, const
 std::string IniProfile::profileFolder(const std::string& programFolder) {
     if (access(programFolder.c_str(), W_OK) == 0) return programFolder;
     std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.config";
-    else base = "/tmp";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        base = std::string(h) + "/.config";
+    else
+        base = "/tmp";
     const std::string dir = base + "/Vexa";
     mkdir(base.c_str(), 0700);
     mkdir(dir.c_str(), 0700);

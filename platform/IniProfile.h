@@ -9,13 +9,14 @@
 namespace platform {
 
 class IniProfile {
-public:
+  public:
     static constexpr size_t kMaxValue = 255;
 
     explicit IniProfile(std::string path);
 
     // The value, or def when the section or key is missing.
-    std::string read(const std::string& section, const std::string& key, const std::string& def = {}) const;
+    std::string read(const std::string& section, const std::string& key,
+                     const std::string& def = {}) const;
     bool contains(const std::string& section, const std::string& key) const;
     // Sets the value (cut to 255 characters) and writes the file. False when it cannot be written;
     // the file on disk is then unchanged.
@@ -30,7 +31,7 @@ public:
     // the per-user config folder ($XDG_CONFIG_HOME or ~/.config), created when needed.
     static std::string profileFolder(const std::string& programFolder);
 
-private:
+  private:
     struct Line {
         std::string text;     // the line as read, for lines kept verbatim
         std::string section;  // for section headers

@@ -14,8 +14,8 @@ namespace {
 std::string safeName(const std::string& name) {
     std::string s;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         s += ok ? c : '_';
     }
     return s;
@@ -25,7 +25,7 @@ std::string safeName(const std::string& name) {
 
 std::string InstanceLock::lockPath(const std::string& name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st{};
+    struct stat st {};
     if (runtime && *runtime && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
         return std::string(runtime) + "/" + safeName(name) + ".lock";
     }

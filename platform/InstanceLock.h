@@ -7,7 +7,7 @@
 namespace platform {
 
 class InstanceLock {
-public:
+  public:
     explicit InstanceLock(const std::string& name);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
@@ -20,7 +20,7 @@ public:
     // The lock file's path for a name, as the constructor uses it.
     static std::string lockPath(const std::string& name);
 
-private:
+  private:
     int m_fd = -1;
     std::string m_path;
 };

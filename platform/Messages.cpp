@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -39,30 +39,42 @@ size_t& answerIndex(const char* log, const char* list) {
 
 const char* iconWord(MsgIcon icon) {
     switch (icon) {
-        case MsgIcon::Error: return "error";
-        case MsgIcon::Warning: return "warning";
-        case MsgIcon::Question: return "question";
-        case MsgIcon::Information: return "information";
+        case MsgIcon::Error:
+            return "error";
+        case MsgIcon::Warning:
+            return "warning";
+        case MsgIcon::Question:
+            return "question";
+        case MsgIcon::Information:
+            return "information";
     }
     return "information";
 }
 
 const char* answerWord(MsgAnswer a) {
     switch (a) {
-        case MsgAnswer::Ok: return "ok";
-        case MsgAnswer::Cancel: return "cancel";
-        case MsgAnswer::Yes: return "yes";
-        case MsgAnswer::No: return "no";
+        case MsgAnswer::Ok:
+            return "ok";
+        case MsgAnswer::Cancel:
+            return "cancel";
+        case MsgAnswer::Yes:
+            return "yes";
+        case MsgAnswer::No:
+            return "no";
     }
     return "ok";
 }
 
 bool allowed(MsgButtons buttons, MsgAnswer a) {
     switch (buttons) {
-        case MsgButtons::Ok: return a == MsgAnswer::Ok;
-        case MsgButtons::OkCancel: return a == MsgAnswer::Ok || a == MsgAnswer::Cancel;
-        case MsgButtons::YesNo: return a == MsgAnswer::Yes || a == MsgAnswer::No;
-        case MsgButtons::YesNoCancel: return a != MsgAnswer::Ok;
+        case MsgButtons::Ok:
+            return a == MsgAnswer::Ok;
+        case MsgButtons::OkCancel:
+            return a == MsgAnswer::Ok || a == MsgAnswer::Cancel;
+        case MsgButtons::YesNo:
+            return a == MsgAnswer::Yes || a == MsgAnswer::No;
+        case MsgButtons::YesNoCancel:
+            return a != MsgAnswer::Ok;
     }
     return false;
 }
@@ -71,10 +83,14 @@ std::string escapeField(const std::string& ansi) {
     std::string utf8 = ansiToUtf8(ansi);
     std::string out;
     for (char c : utf8) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') continue;
-        else if (c == '\t') out += ' ';
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            continue;
+        else if (c == '\t')
+            out += ' ';
+        else
+            out += c;
     }
     return out;
 }
@@ -108,14 +124,18 @@ MsgAnswer scriptedAnswer(const MessageRequest& r, const char* log) {
 
 }  // namespace
 
-void setProgramName(const std::string& name) { nameStore() = name; }
+void setProgramName(const std::string& name) {
+    nameStore() = name;
+}
 
 const std::string& programName() {
     if (nameStore().empty()) nameStore() = executableFileName();
     return nameStore();
 }
 
-void setMessagePresenter(MessagePresenter presenter) { presenterStore() = std::move(presenter); }
+void setMessagePresenter(MessagePresenter presenter) {
+    presenterStore() = std::move(presenter);
+}
 
 MsgAnswer showMessage(const MessageRequest& request) {
     MessageRequest r = request;
@@ -147,8 +167,9 @@ MsgAnswer showMessage(const std::string& caption, const std::string& text, MsgIc
     r.text = text;
     r.icon = icon;
     r.buttons = buttons;
-    r.defaultAnswer = (buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel) ? MsgAnswer::Ok
-                                                                                     : MsgAnswer::Yes;
+    r.defaultAnswer = (buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel)
+                          ? MsgAnswer::Ok
+                          : MsgAnswer::Yes;
     return showMessage(r);
 }
 

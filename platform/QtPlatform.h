@@ -27,11 +27,11 @@ void installCloseSignals(std::function<void()> onClose);
 // window: open boxes first, then the main window. A request that comes while the window is still
 // being built closes it as soon as it is handed over. Create it once the QApplication exists.
 class CloseOnSignal {
-public:
+  public:
     CloseOnSignal();
     void setMainWindow(QWidget* window);
 
-private:
+  private:
     void closeNow();
     QWidget* m_window = nullptr;
     bool m_requested = false;

@@ -12,20 +12,32 @@
 
 namespace platform {
 
-SerialDevice::~SerialDevice() { close(); }
+SerialDevice::~SerialDevice() {
+    close();
+}
 
 unsigned SerialDevice::speedConstant(int baud) {
     switch (baud) {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        default: return 0;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        default:
+            return 0;
     }
 }
 
@@ -47,11 +59,19 @@ bool SerialDevice::open(const std::string& path, const SerialSettings& settings)
         switch (err) {
             case ENOENT:
             case ENXIO:
-            case ENODEV: setError(SerialOpenError::NotFound, err); break;
-            case EBUSY: setError(SerialOpenError::Busy, err); break;
+            case ENODEV:
+                setError(SerialOpenError::NotFound, err);
+                break;
+            case EBUSY:
+                setError(SerialOpenError::Busy, err);
+                break;
             case EACCES:
-            case EPERM: setError(SerialOpenError::PermissionDenied, err); break;
-            default: setError(SerialOpenError::Other, err); break;
+            case EPERM:
+                setError(SerialOpenError::PermissionDenied, err);
+                break;
+            default:
+                setError(SerialOpenError::Other, err);
+                break;
         }
         return false;
     }
@@ -99,17 +119,38 @@ bool SerialDevice::configure(const SerialSettings& s) {
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | CSIZE | PARENB | PARODD | CSTOPB | CMSPAR);
     switch (s.dataBits <= 5 ? 5 : (s.dataBits >= 8 ? 8 : s.dataBits)) {
-        case 5: tio.c_cflag |= CS5; break;
-        case 6: tio.c_cflag |= CS6; break;
-        case 7: tio.c_cflag |= CS7; break;
-        default: tio.c_cflag |= CS8; break;
+        case 5:
+            tio.c_cflag |= CS5;
+            break;
+        case 6:
+            tio.c_cflag |= CS6;
+            break;
+        case 7:
+            tio.c_cflag |= CS7;
+            break;
+        default:
+            tio.c_cflag |= CS8;
+            break;
     }
     switch (s.parity) {
-        case 'E': case 'e': tio.c_cflag |= PARENB; break;
-        case 'O': case 'o': tio.c_cflag |= PARENB | PARODD; break;
-        case 'M': case 'm': tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case 'S': case 's': tio.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+        case 'E':
+        case 'e':
+            tio.c_cflag |= PARENB;
+            break;
+        case 'O':
+        case 'o':
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case 'M':
+        case 'm':
+            tio.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case 'S':
+        case 's':
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
     }
     if (s.stopBits >= 2) tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 0;
@@ -183,21 +224,25 @@ int SerialDevice::outputQueue() const {
 
 void SerialDevice::purge(bool input, bool output) {
     if (m_fd < 0) return;
-    if (input && output) tcflush(m_fd, TCIOFLUSH);
-    else if (input) tcflush(m_fd, TCIFLUSH);
-    else if (output) tcflush(m_fd, TCOFLUSH);
+    if (input && output)
+        tcflush(m_fd, TCIOFLUSH);
+    else if (input)
+        tcflush(m_fd, TCIFLUSH);
+    else if (output)
+        tcflush(m_fd, TCOFLUSH);
 }
 
 std::string describeOpenError(SerialOpenError error, const std::string& path) {
     switch (error) {
-        case SerialOpenError::None: return {};
+        case SerialOpenError::None:
+            return {};
         case SerialOpenError::NotFound:
             return "The serial device " + path + " does not exist. Is the cable plugged in?";
         case SerialOpenError::Busy:
             return "The serial device " + path + " is in use by another program.";
         case SerialOpenError::PermissionDenied: {
             std::string owner;
-            struct stat st{};
+            struct stat st {};
             if (stat(path.c_str(), &st) == 0) {
                 if (const struct group* g = getgrgid(st.st_gid)) owner = g->gr_name;
             }
@@ -209,11 +254,14 @@ std::string describeOpenError(SerialOpenError error, const std::string& path) {
             }
             return s;
         }
-        case SerialOpenError::NotATerminal: return path + " is not a serial device.";
+        case SerialOpenError::NotATerminal:
+            return path + " is not a serial device.";
         case SerialOpenError::BadSettings:
             return "The serial device " + path + " refused the line settings.";
-        case SerialOpenError::AlreadyOpen: return "The serial device " + path + " is already open.";
-        case SerialOpenError::Other: break;
+        case SerialOpenError::AlreadyOpen:
+            return "The serial device " + path + " is already open.";
+        case SerialOpenError::Other:
+            break;
     }
     return "The serial device " + path + " cannot be opened.";
 }

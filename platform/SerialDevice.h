@@ -32,7 +32,7 @@ enum class SerialOpenError {
 };
 
 class SerialDevice {
-public:
+  public:
     SerialDevice() = default;
     ~SerialDevice();
     SerialDevice(const SerialDevice&) = delete;
@@ -67,7 +67,7 @@ public:
     // The termios speed constant for a baud rate, or 0 when it is not a standard rate.
     static unsigned speedConstant(int baud);
 
-private:
+  private:
     void setError(SerialOpenError e, int err);
     int m_fd = -1;
     std::string m_path;

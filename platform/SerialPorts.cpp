@@ -20,7 +20,8 @@ std::string readLine(const std::string& file) {
 }
 
 // Numbered device names with a prefix, sorted by number.
-std::vector<std::pair<int, std::string>> numbered(const std::string& devRoot, const std::string& prefix) {
+std::vector<std::pair<int, std::string>> numbered(const std::string& devRoot,
+                                                  const std::string& prefix) {
     std::vector<std::pair<int, std::string>> out;
     DIR* d = opendir(devRoot.c_str());
     if (!d) return out;
@@ -28,7 +29,8 @@ std::vector<std::pair<int, std::string>> numbered(const std::string& devRoot, co
         const std::string name = e->d_name;
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string digits = name.substr(prefix.size());
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
         if (digits.size() > 6) continue;
         out.emplace_back(std::atoi(digits.c_str()), name);
     }
@@ -51,7 +53,8 @@ std::string usbDescription(const std::string& sysRoot, const std::string& name) 
 
 }  // namespace
 
-std::vector<SerialPortInfo> presentSerialPorts(const std::string& devRoot, const std::string& sysRoot) {
+std::vector<SerialPortInfo> presentSerialPorts(const std::string& devRoot,
+                                               const std::string& sysRoot) {
     std::vector<SerialPortInfo> out;
     for (const char* prefix : {"ttyUSB", "ttyACM"}) {
         for (const auto& [num, name] : numbered(devRoot, prefix)) {
@@ -74,7 +77,8 @@ PortSource comPortSource(int n, const std::map<int, std::string>& userMap,
                          const std::vector<SerialPortInfo>& present) {
     const std::string var = "Q58_COM" + std::to_string(n);
     if (const char* v = std::getenv(var.c_str()); v && *v) return PortSource::Environment;
-    if (auto it = userMap.find(n); it != userMap.end() && !it->second.empty()) return PortSource::UserMap;
+    if (auto it = userMap.find(n); it != userMap.end() && !it->second.empty())
+        return PortSource::UserMap;
     if (n >= 1 && static_cast<size_t>(n) <= present.size()) return PortSource::Present;
     return PortSource::None;
 }
@@ -82,16 +86,21 @@ PortSource comPortSource(int n, const std::map<int, std::string>& userMap,
 std::string resolveComPort(int n, const std::map<int, std::string>& userMap,
                            const std::vector<SerialPortInfo>& present) {
     switch (comPortSource(n, userMap, present)) {
-        case PortSource::Environment: return std::getenv(("Q58_COM" + std::to_string(n)).c_str());
-        case PortSource::UserMap: return userMap.at(n);
-        case PortSource::Present: return present[static_cast<size_t>(n - 1)].path;
-        case PortSource::None: break;
+        case PortSource::Environment:
+            return std::getenv(("Q58_COM" + std::to_string(n)).c_str());
+        case PortSource::UserMap:
+            return userMap.at(n);
+        case PortSource::Present:
+            return present[static_cast<size_t>(n - 1)].path;
+        case PortSource::None:
+            break;
     }
     return {};
 }
 
 std::string comPortLabel(int n, const std::string& resolvedPath) {
-    return "COM" + std::to_string(n) + " (" + (resolvedPath.empty() ? "not present" : resolvedPath) + ")";
+    return "COM" + std::to_string(n) + " (" +
+           (resolvedPath.empty() ? "not present" : resolvedPath) + ")";
 }
 
 }  // namespace platform

@@ -14,7 +14,8 @@ namespace platform {
 namespace {
 
 QString keyOf(const std::string& group, const std::string& key) {
-    return QString::fromStdString(ansiToUtf8(group)) + "/" + QString::fromStdString(ansiToUtf8(key));
+    return QString::fromStdString(ansiToUtf8(group)) + "/" +
+           QString::fromStdString(ansiToUtf8(key));
 }
 
 // The QSettings object for the file, holding the given values as changes.
@@ -24,7 +25,8 @@ std::unique_ptr<QSettings> openSettings(const std::string& organisation,
     auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                 QString::fromStdString(organisation),
                                                 QString::fromStdString(application));
-    for (auto it = values.cbegin(); it != values.cend(); ++it) settings->setValue(it.key(), it.value());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings->setValue(it.key(), it.value());
     return settings;
 }
 
@@ -60,7 +62,9 @@ SettingsStore::SettingsStore(const std::string& organisation, const std::string&
 
 SettingsStore::~SettingsStore() = default;
 
-std::string SettingsStore::fileName() const { return m_settings->fileName().toStdString(); }
+std::string SettingsStore::fileName() const {
+    return m_settings->fileName().toStdString();
+}
 
 std::optional<int> SettingsStore::readInt(const std::string& group, const std::string& key) const {
     const QVariant v = m_settings->value(keyOf(group, key));
@@ -71,7 +75,8 @@ std::optional<int> SettingsStore::readInt(const std::string& group, const std::s
     return n;
 }
 
-std::optional<std::string> SettingsStore::readString(const std::string& group, const std::string& key) const {
+std::optional<std::string> SettingsStore::readString(const std::string& group,
+                                                     const std::string& key) const {
     const QVariant v = m_settings->value(keyOf(group, key));
     if (!v.isValid()) return std::nullopt;
     return utf8ToAnsi(v.toString().toStdString());
@@ -82,7 +87,8 @@ void SettingsStore::writeInt(const std::string& group, const std::string& key, i
     m_settings->setValue(keyOf(group, key), value);
 }
 
-void SettingsStore::writeString(const std::string& group, const std::string& key, const std::string& value) {
+void SettingsStore::writeString(const std::string& group, const std::string& key,
+                                const std::string& value) {
     if (m_readOnly) return;
     m_settings->setValue(keyOf(group, key), QString::fromStdString(ansiToUtf8(value)));
 }

@@ -17,7 +17,7 @@ class QSettings;
 namespace platform {
 
 class SettingsStore {
-public:
+  public:
     // A read-only store leaves the file as it is, damaged or not, and never writes it (for
     // programs that only read another program's settings).
     SettingsStore(const std::string& organisation, const std::string& application,
@@ -38,7 +38,7 @@ public:
     bool damaged() const { return m_damaged; }
     std::string fileName() const;
 
-private:
+  private:
     std::string m_organisation;
     std::string m_application;
     std::unique_ptr<QSettings> m_settings;

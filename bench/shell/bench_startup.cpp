@@ -16,7 +16,8 @@ double RunOnce(double& wallMs) {
     static char tmpl[] = "/tmp/q58start.XXXXXX";
     static const std::string home = mkdtemp(tmpl);
     const std::string cmd = "env XDG_CONFIG_HOME=" + home + " XDG_RUNTIME_DIR=" + home +
-                            " QT_QPA_PLATFORM=offscreen Q58_STARTUP_PROBE=1 " Q58_BIN_DIR "/PGQ58LM";
+                            " QT_QPA_PLATFORM=offscreen Q58_STARTUP_PROBE=1 " Q58_BIN_DIR
+                            "/PGQ58LM";
     const auto t0 = std::chrono::steady_clock::now();
     FILE* p = popen(cmd.c_str(), "r");
     double shown = -1;
@@ -24,7 +25,8 @@ double RunOnce(double& wallMs) {
         if (std::fscanf(p, "shown %lf", &shown) != 1) shown = -1;
         pclose(p);
     }
-    wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     return shown;
 }
 
@@ -42,7 +44,8 @@ void BM_StartupToWindowShown(benchmark::State& state) {
         state.SetIterationTime(shown / 1000.0);
     }
     state.counters["shown_ms"] = benchmark::Counter(shownTotal, benchmark::Counter::kAvgIterations);
-    state.counters["exec_to_exit_ms"] = benchmark::Counter(wallTotal, benchmark::Counter::kAvgIterations);
+    state.counters["exec_to_exit_ms"] =
+        benchmark::Counter(wallTotal, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartupToWindowShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

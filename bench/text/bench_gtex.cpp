@@ -22,10 +22,12 @@ const std::string& OverlayPath() {
         std::ofstream out(tmpl, std::ios::binary);
         for (int i = 0; i < kEntries; ++i) {
             out << "#GI_Sheet_Key_" << i << "\n";
-            for (int l = 0; l < 4; ++l) out << "Text line " << l << " of entry " << i << ", with some width to it\n";
+            for (int l = 0; l < 4; ++l)
+                out << "Text line " << l << " of entry " << i << ", with some width to it\n";
             if (i == kEntries / 2) {
                 out << "#GI_Sheet_Layout_Cells\n";
-                for (int l = 0; l < 300; ++l) out << "CellModel_Edit,Flex_" << l << ",10,20,30,40,label " << l << "\n";
+                for (int l = 0; l < 300; ++l)
+                    out << "CellModel_Edit,Flex_" << l << ",10,20,30,40,label " << l << "\n";
             }
         }
         out << "#End_Of_Ovl\n";
@@ -55,7 +57,8 @@ BENCHMARK(BM_FirstLookupOfLateKey)->Unit(benchmark::kMillisecond);
 void BM_HotKeys(benchmark::State& state) {
     auto t = Fresh();
     t->GetText("GI_Sheet_Key_5999");
-    const std::string keys[] = {"GI_Sheet_Key_10", "GI_Sheet_Key_2500", "GI_Sheet_Key_5999", "GI_Sheet_Key_4000"};
+    const std::string keys[] = {"GI_Sheet_Key_10", "GI_Sheet_Key_2500", "GI_Sheet_Key_5999",
+                                "GI_Sheet_Key_4000"};
     size_t k = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(t->GetText(keys[k++ % 4]));
@@ -67,7 +70,8 @@ BENCHMARK(BM_HotKeys)->Unit(benchmark::kMicrosecond);
 void BM_Read300LineEntry(benchmark::State& state) {
     auto t = Fresh();
     for (auto _ : state) {
-        for (int l = 0; l < 300; ++l) benchmark::DoNotOptimize(t->GetText("GI_Sheet_Layout_Cells", l));
+        for (int l = 0; l < 300; ++l)
+            benchmark::DoNotOptimize(t->GetText("GI_Sheet_Layout_Cells", l));
     }
 }
 BENCHMARK(BM_Read300LineEntry)->Unit(benchmark::kMicrosecond);

@@ -17,7 +17,7 @@ namespace {
 
 // A status-bar panel that paints its text itself, as wide as the text plus "XX".
 class TextPanel : public QWidget {
-public:
+  public:
     TextPanel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {
         const QFontMetrics fm(font());
         setFixedWidth(fm.horizontalAdvance(m_text) + fm.horizontalAdvance("XX"));
@@ -25,14 +25,14 @@ public:
     }
     const QString& text() const { return m_text; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(rect(), Qt::AlignCenter, m_text);
     }
 
-private:
+  private:
     QString m_text;
 };
 
@@ -75,7 +75,9 @@ TForm1::TForm1(indEnviron& env, indMain& main, const QStringList& arguments)
     m_main.BuildUI(*this, arguments);
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+}
 
 void TForm1::AppendMakerPanel(const std::string& text) {
     if (m_makerPanel) return;
@@ -83,7 +85,9 @@ void TForm1::AppendMakerPanel(const std::string& text) {
     statusBar()->addPermanentWidget(m_makerPanel);
 }
 
-void TForm1::RefreshUI() { update(); }
+void TForm1::RefreshUI() {
+    update();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     const QRect g = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
@@ -103,7 +107,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this && (widget == first || (!first && widget == this))) {
             for (QChar c : static_cast<QKeyEvent*>(event)->text()) {
-                if (c.isPrint() && c.unicode() < 0x80) m_main.CharTyped(static_cast<char>(c.unicode()));
+                if (c.isPrint() && c.unicode() < 0x80)
+                    m_main.CharTyped(static_cast<char>(c.unicode()));
             }
         }
     }

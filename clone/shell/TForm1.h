@@ -12,7 +12,7 @@ class QLabel;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMinWidth = 400;
     static constexpr int kMinHeight = 200;
     static constexpr int kReachable = 16;  // pixels of the window that stay on the work area
@@ -33,11 +33,11 @@ public:
     // reachable and the title bar is never above the work area.
     static QRect PlaceOnWorkArea(const QRect& stored, const QRect& workArea);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     indEnviron& m_env;
     indMain& m_main;
     std::vector<QIcon> m_treeImages;

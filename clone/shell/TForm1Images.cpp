@@ -43,7 +43,8 @@ void Radio(QPainter& p, qreal x, qreal y, qreal s) {
     p.drawRect(QRectF(x + 1 * s, y + 5 * s, 5 * s, 3 * s));
     p.setBrush(QColor(200, 200, 210));
     for (int r = 0; r < 2; ++r) {
-        for (int c = 0; c < 2; ++c) p.drawRect(QRectF(x + (1.3 + 2.6 * c) * s, y + (9.5 + 2.4 * r) * s, 1.8 * s, 1.4 * s));
+        for (int c = 0; c < 2; ++c)
+            p.drawRect(QRectF(x + (1.3 + 2.6 * c) * s, y + (9.5 + 2.4 * r) * s, 1.8 * s, 1.4 * s));
     }
 }
 
@@ -97,7 +98,8 @@ void Folder(QPainter& p, bool open) {
     p.drawPath(back);
     if (open) {
         p.setBrush(QColor(252, 224, 120));
-        p.drawPolygon(QPolygonF() << QPointF(2.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5) << QPointF(0.5, 13.5));
+        p.drawPolygon(QPolygonF() << QPointF(2.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5)
+                                  << QPointF(0.5, 13.5));
     } else {
         p.drawLine(QPointF(0.5, 6.5), QPointF(14.5, 6.5));
     }
@@ -116,7 +118,8 @@ void ComPlug(QPainter& p, int n) {
     // A nine-pin serial connector with the port number below it.
     p.setPen(QPen(kInk, 0.8));
     p.setBrush(QColor(170, 180, 195));
-    p.drawPolygon(QPolygonF() << QPointF(1, 1.5) << QPointF(15, 1.5) << QPointF(13, 7.5) << QPointF(3, 7.5));
+    p.drawPolygon(QPolygonF() << QPointF(1, 1.5) << QPointF(15, 1.5) << QPointF(13, 7.5)
+                              << QPointF(3, 7.5));
     p.setPen(Qt::NoPen);
     p.setBrush(kInk);
     for (int k = 0; k < 5; ++k) p.drawEllipse(QPointF(3.6 + 2.2 * k, 3.6), 0.6, 0.6);
@@ -125,8 +128,9 @@ void ComPlug(QPainter& p, int n) {
 }
 
 void Bank(QPainter& p, int n) {
-    static const QColor colours[6] = {QColor(90, 140, 220), QColor(80, 170, 90), QColor(220, 140, 40),
-                                      QColor(190, 70, 160), QColor(60, 160, 170), QColor(200, 70, 60)};
+    static const QColor colours[6] = {QColor(90, 140, 220), QColor(80, 170, 90),
+                                      QColor(220, 140, 40), QColor(190, 70, 160),
+                                      QColor(60, 160, 170), QColor(200, 70, 60)};
     p.setPen(QPen(colours[n].darker(150), 1.0));
     p.setBrush(colours[n].lighter(130));
     p.drawRoundedRect(QRectF(3.5, 0.5, 12, 10), 1.5, 1.5);
@@ -156,12 +160,18 @@ void ErrorMark(QPainter& p) {
 
 Draw DrawingOf(Picture pic) {
     switch (pic) {
-        case Picture::Bar_Com1: return [](QPainter& p) { ComPlug(p, 1); };
-        case Picture::Bar_Com2: return [](QPainter& p) { ComPlug(p, 2); };
-        case Picture::Bar_Com3: return [](QPainter& p) { ComPlug(p, 3); };
-        case Picture::Bar_Com4: return [](QPainter& p) { ComPlug(p, 4); };
-        case Picture::Bar_File_New: return [](QPainter& p) { Page(p, Qt::white, false, false); };
-        case Picture::Bar_File_Open: return [](QPainter& p) { Folder(p, true); };
+        case Picture::Bar_Com1:
+            return [](QPainter& p) { ComPlug(p, 1); };
+        case Picture::Bar_Com2:
+            return [](QPainter& p) { ComPlug(p, 2); };
+        case Picture::Bar_Com3:
+            return [](QPainter& p) { ComPlug(p, 3); };
+        case Picture::Bar_Com4:
+            return [](QPainter& p) { ComPlug(p, 4); };
+        case Picture::Bar_File_New:
+            return [](QPainter& p) { Page(p, Qt::white, false, false); };
+        case Picture::Bar_File_Open:
+            return [](QPainter& p) { Folder(p, true); };
         case Picture::Bar_File_Save:
             return [](QPainter& p) {
                 p.setPen(QPen(kInk, 1.0));
@@ -194,15 +204,18 @@ Draw DrawingOf(Picture pic) {
             return [](QPainter& p) {
                 p.setPen(QPen(kInk, 0.8));
                 p.setBrush(QColor(240, 190, 60));
-                p.drawPolygon(QPolygonF() << QPointF(11.5, 1) << QPointF(15, 4.5) << QPointF(5, 14.5) << QPointF(1.5, 11));
+                p.drawPolygon(QPolygonF() << QPointF(11.5, 1) << QPointF(15, 4.5)
+                                          << QPointF(5, 14.5) << QPointF(1.5, 11));
                 p.setBrush(QColor(250, 220, 170));
-                p.drawPolygon(QPolygonF() << QPointF(1.5, 11) << QPointF(5, 14.5) << QPointF(0.5, 15.5));
+                p.drawPolygon(QPolygonF()
+                              << QPointF(1.5, 11) << QPointF(5, 14.5) << QPointF(0.5, 15.5));
             };
         case Picture::Bar_Pcg_Fill:
             return [](QPainter& p) {
                 p.setPen(QPen(kInk, 0.8));
                 p.setBrush(QColor(200, 200, 210));
-                p.drawPolygon(QPolygonF() << QPointF(6, 1.5) << QPointF(13, 8.5) << QPointF(7.5, 14) << QPointF(0.5, 7));
+                p.drawPolygon(QPolygonF() << QPointF(6, 1.5) << QPointF(13, 8.5) << QPointF(7.5, 14)
+                                          << QPointF(0.5, 7));
                 p.setPen(Qt::NoPen);
                 p.setBrush(QColor(30, 110, 220));
                 p.drawEllipse(QPointF(13.8, 12.5), 1.8, 2.6);
@@ -214,40 +227,56 @@ Draw DrawingOf(Picture pic) {
                 p.setBrush(QColor(60, 120, 220));
                 p.drawRoundedRect(QRectF(6, 3, 4, 10), 1, 1);
             };
-        case Picture::Tree_Rig: return [](QPainter& p) { Radio(p, 4.5, 0, 1.0); };
-        case Picture::Tree_Folder01: return [](QPainter& p) { Folder(p, false); };
-        case Picture::Tree_Note01: return [](QPainter& p) { Page(p, Qt::white, true, false); };
-        case Picture::Tree_Note02: return [](QPainter& p) { Page(p, QColor(255, 250, 215), false, true); };
-        case Picture::Tree_Bank0: return [](QPainter& p) { Bank(p, 0); };
-        case Picture::Tree_Bank1: return [](QPainter& p) { Bank(p, 1); };
-        case Picture::Tree_Bank2: return [](QPainter& p) { Bank(p, 2); };
-        case Picture::Tree_Bank3: return [](QPainter& p) { Bank(p, 3); };
-        case Picture::Tree_Bank4: return [](QPainter& p) { Bank(p, 4); };
-        case Picture::Tree_Bank5: return [](QPainter& p) { Bank(p, 5); };
-        case Picture::Tree_WarnW_RB: return WarnMark;
-        case Picture::Tree_WarnE_RB: return ErrorMark;
+        case Picture::Tree_Rig:
+            return [](QPainter& p) { Radio(p, 4.5, 0, 1.0); };
+        case Picture::Tree_Folder01:
+            return [](QPainter& p) { Folder(p, false); };
+        case Picture::Tree_Note01:
+            return [](QPainter& p) { Page(p, Qt::white, true, false); };
+        case Picture::Tree_Note02:
+            return [](QPainter& p) { Page(p, QColor(255, 250, 215), false, true); };
+        case Picture::Tree_Bank0:
+            return [](QPainter& p) { Bank(p, 0); };
+        case Picture::Tree_Bank1:
+            return [](QPainter& p) { Bank(p, 1); };
+        case Picture::Tree_Bank2:
+            return [](QPainter& p) { Bank(p, 2); };
+        case Picture::Tree_Bank3:
+            return [](QPainter& p) { Bank(p, 3); };
+        case Picture::Tree_Bank4:
+            return [](QPainter& p) { Bank(p, 4); };
+        case Picture::Tree_Bank5:
+            return [](QPainter& p) { Bank(p, 5); };
+        case Picture::Tree_WarnW_RB:
+            return WarnMark;
+        case Picture::Tree_WarnE_RB:
+            return ErrorMark;
     }
     return [](QPainter&) {};
 }
 
 }  // namespace
 
-QIcon Make(Picture picture) { return Render(DrawingOf(picture)); }
+QIcon Make(Picture picture) {
+    return Render(DrawingOf(picture));
+}
 
 QString Name(Picture picture) {
     static const char* const names[kPictureCount] = {
-        "Bar_Com1", "Bar_Com2", "Bar_Com3", "Bar_Com4", "Bar_File_New", "Bar_File_Open", "Bar_File_Save",
-        "Bar_Clone_Read", "Bar_Clone_Write", "Bar_Clone_Info", "Bar_Pcg_Pen", "Bar_Pcg_Fill", "Bar_Pcg_Slider",
-        "Tree_Rig", "Tree_Folder01", "Tree_Note01", "Tree_Note02", "Tree_Bank0", "Tree_Bank1", "Tree_Bank2",
-        "Tree_Bank3", "Tree_Bank4", "Tree_Bank5", "Tree_WarnW_RB", "Tree_WarnE_RB"};
+        "Bar_Com1",      "Bar_Com2",      "Bar_Com3",       "Bar_Com4",        "Bar_File_New",
+        "Bar_File_Open", "Bar_File_Save", "Bar_Clone_Read", "Bar_Clone_Write", "Bar_Clone_Info",
+        "Bar_Pcg_Pen",   "Bar_Pcg_Fill",  "Bar_Pcg_Slider", "Tree_Rig",        "Tree_Folder01",
+        "Tree_Note01",   "Tree_Note02",   "Tree_Bank0",     "Tree_Bank1",      "Tree_Bank2",
+        "Tree_Bank3",    "Tree_Bank4",    "Tree_Bank5",     "Tree_WarnW_RB",   "Tree_WarnE_RB"};
     return QString("imgIcon_") + names[static_cast<int>(picture)];
 }
 
 std::vector<QIcon> TreeList() {
     using P = Picture;
     std::vector<QIcon> list;
-    for (P p : {P::Tree_Rig, P::Tree_Folder01, P::Tree_Note01, P::Tree_Note02, P::Tree_Bank0, P::Tree_Bank1,
-                P::Tree_Bank2, P::Tree_Bank3, P::Tree_Bank4, P::Tree_Bank5, P::Tree_WarnW_RB, P::Tree_WarnE_RB}) {
+    for (P p : {P::Tree_Rig, P::Tree_Folder01, P::Tree_Note01, P::Tree_Note02, P::Tree_Bank0,
+                P::Tree_Bank1, P::Tree_Bank2, P::Tree_Bank3, P::Tree_Bank4, P::Tree_Bank5,
+                P::Tree_WarnW_RB, P::Tree_WarnE_RB}) {
         list.push_back(Make(p));
     }
     return list;
@@ -256,9 +285,9 @@ std::vector<QIcon> TreeList() {
 std::vector<QIcon> ToolBarList() {
     using P = Picture;
     std::vector<QIcon> list;
-    for (P p : {P::Bar_File_New, P::Bar_File_Open, P::Bar_File_Save, P::Bar_Com1, P::Bar_Com2, P::Bar_Com3,
-                P::Bar_Com4, P::Bar_Clone_Read, P::Bar_Clone_Write, P::Bar_Clone_Info, P::Bar_Pcg_Pen,
-                P::Bar_Pcg_Fill, P::Bar_Pcg_Slider}) {
+    for (P p : {P::Bar_File_New, P::Bar_File_Open, P::Bar_File_Save, P::Bar_Com1, P::Bar_Com2,
+                P::Bar_Com3, P::Bar_Com4, P::Bar_Clone_Read, P::Bar_Clone_Write, P::Bar_Clone_Info,
+                P::Bar_Pcg_Pen, P::Bar_Pcg_Fill, P::Bar_Pcg_Slider}) {
         list.push_back(Make(p));
     }
     return list;

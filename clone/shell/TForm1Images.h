@@ -9,13 +9,31 @@ namespace TForm1Images {
 
 // Picture names, as the form's image components are called.
 enum class Picture {
-    Bar_Com1, Bar_Com2, Bar_Com3, Bar_Com4,
-    Bar_File_New, Bar_File_Open, Bar_File_Save,
-    Bar_Clone_Read, Bar_Clone_Write, Bar_Clone_Info,
-    Bar_Pcg_Pen, Bar_Pcg_Fill, Bar_Pcg_Slider,
-    Tree_Rig, Tree_Folder01, Tree_Note01, Tree_Note02,
-    Tree_Bank0, Tree_Bank1, Tree_Bank2, Tree_Bank3, Tree_Bank4, Tree_Bank5,
-    Tree_WarnW_RB, Tree_WarnE_RB,
+    Bar_Com1,
+    Bar_Com2,
+    Bar_Com3,
+    Bar_Com4,
+    Bar_File_New,
+    Bar_File_Open,
+    Bar_File_Save,
+    Bar_Clone_Read,
+    Bar_Clone_Write,
+    Bar_Clone_Info,
+    Bar_Pcg_Pen,
+    Bar_Pcg_Fill,
+    Bar_Pcg_Slider,
+    Tree_Rig,
+    Tree_Folder01,
+    Tree_Note01,
+    Tree_Note02,
+    Tree_Bank0,
+    Tree_Bank1,
+    Tree_Bank2,
+    Tree_Bank3,
+    Tree_Bank4,
+    Tree_Bank5,
+    Tree_WarnW_RB,
+    Tree_WarnE_RB,
 };
 constexpr int kPictureCount = 25;
 

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool SameText(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 std::string WithoutTrailingDelimiter(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -49,7 +51,8 @@ std::string cmcRecent::Text(int index, const std::string& folder) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return path;
     const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    if (!folder.empty() && SameText(WithoutTrailingDelimiter(dir), WithoutTrailingDelimiter(folder))) {
+    if (!folder.empty() &&
+        SameText(WithoutTrailingDelimiter(dir), WithoutTrailingDelimiter(folder))) {
         return path.substr(slash + 1);
     }
     return path;

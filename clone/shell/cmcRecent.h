@@ -5,10 +5,11 @@
 #include <vector>
 
 class cmcRecent {
-public:
+  public:
     static constexpr int kMaxCount = 10;
 
-    // Puts path first; an entry equal to it (letter case ignored) is removed, the list is cut to ten.
+    // Puts path first; an entry equal to it (letter case ignored) is removed, the list is cut to
+    // ten.
     void AddTop(const std::string& path);
     // Appends path; an entry equal to it is removed, the list is cut to ten.
     void AddEnd(const std::string& path);
@@ -20,7 +21,7 @@ public:
     std::string Path(int index) const;
     void Clear() { m_paths.clear(); }
 
-private:
+  private:
     void RemoveEqual(const std::string& path);
     void Trim();
     std::vector<std::string> m_paths;

@@ -34,13 +34,16 @@ std::pair<std::string, std::string> OrgAndApp(const std::string& key) {
     return {"Vexa", parts.empty() ? "PG-Q58LM" : parts.back()};
 }
 
-
-int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+int Clamp(int v, int lo, int hi) {
+    return std::min(std::max(v, lo), hi);
+}
 
 }  // namespace
 
-indEnviron::indEnviron(const std::string& mutexName, const std::string& settingsKey, const std::string& formKey)
-    : m_lock(std::make_unique<platform::InstanceLock>(mutexName)), m_formGroup("EditForm Position") {
+indEnviron::indEnviron(const std::string& mutexName, const std::string& settingsKey,
+                       const std::string& formKey)
+    : m_lock(std::make_unique<platform::InstanceLock>(mutexName)),
+      m_formGroup("EditForm Position") {
     (void)formKey;  // edit-form positions live in the same settings file
     m_first = m_lock->acquired();
     if (!m_first) return;
@@ -50,7 +53,9 @@ indEnviron::indEnviron(const std::string& mutexName, const std::string& settings
     m_loaded = true;
 }
 
-indEnviron::~indEnviron() { Save(); }
+indEnviron::~indEnviron() {
+    Save();
+}
 
 bool indEnviron::Load() {
     platform::SettingsStore& s = *m_store;
@@ -82,7 +87,8 @@ bool indEnviron::Load() {
     const auto height = i(kWindow, "Height");
     const auto splitter = i(kWindow, "SplitterV");
     const auto model = i(kSetup, "ModelType");
-    if (!font || !toolbar || !left || !top || !width || !height || !splitter || !model) return false;
+    if (!font || !toolbar || !left || !top || !width || !height || !splitter || !model)
+        return false;
     FontSizePercentage = Clamp(*font, 25, 1000);
     ToolbarVisible = *toolbar != 0;
     WinLeft = *left;
@@ -131,7 +137,8 @@ indEnviron::FormPosition& indEnviron::FormPos(const std::string& formName) {
     f.name = formName;
     if (m_loaded && m_store) {
         std::optional<int> v[5];
-        for (int k = 0; k < 5; ++k) v[k] = m_store->readInt(m_formGroup, formName + "_" + kFormValues[k]);
+        for (int k = 0; k < 5; ++k)
+            v[k] = m_store->readInt(m_formGroup, formName + "_" + kFormValues[k]);
         if (v[0] && v[1] && v[2] && v[3] && v[4]) {
             f.left = *v[0];
             f.top = *v[1];
@@ -179,7 +186,8 @@ bool indEnviron::Save() {
     s.writeInt(kGlobal, "ComSpeedHigh", ComSpeedHigh);
     s.writeString(kGlobal, "Current Directory", CurrentDirectory);
     s.writeInt(kGlobal, "ClonePwd", ClonePwd);
-    for (int n = 0; n < cmcRecent::kMaxCount; ++n) s.writeString(kRecent, "Recent" + std::to_string(n), Recent.Path(n));
+    for (int n = 0; n < cmcRecent::kMaxCount; ++n)
+        s.writeString(kRecent, "Recent" + std::to_string(n), Recent.Path(n));
     s.writeInt(kView, "FontSize Percentage", FontSizePercentage);
     s.writeInt(kView, "Toolbar Visible", ToolbarVisible ? 1 : 0);
     s.writeInt(kWindow, "Left", WinLeft);
@@ -191,7 +199,8 @@ bool indEnviron::Save() {
     for (const auto& f : m_forms) {
         if (!f.stored) continue;
         const int values[5] = {f.left, f.top, f.width, f.height, f.windowState};
-        for (int k = 0; k < 5; ++k) s.writeInt(m_formGroup, f.name + "_" + kFormValues[k], values[k]);
+        for (int k = 0; k < 5; ++k)
+            s.writeInt(m_formGroup, f.name + "_" + kFormValues[k], values[k]);
     }
     return s.sync();
 }

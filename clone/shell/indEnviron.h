@@ -21,7 +21,7 @@ class SettingsStore;
 }  // namespace platform
 
 class indEnviron {
-public:
+  public:
     static constexpr int kMarker = 753951;
 
     // Placement of one edit form, by form name. The five first values are stored; the further
@@ -36,7 +36,8 @@ public:
 
     // mutexName names the single-instance lock; settingsKey ("Software\Vexa\PG-Q58LM") gives the
     // settings file's organisation and application; formKey is where edit-form positions live.
-    indEnviron(const std::string& mutexName, const std::string& settingsKey, const std::string& formKey);
+    indEnviron(const std::string& mutexName, const std::string& settingsKey,
+               const std::string& formKey);
     ~indEnviron();  // saves (first instance only)
     indEnviron(const indEnviron&) = delete;
     indEnviron& operator=(const indEnviron&) = delete;
@@ -46,11 +47,12 @@ public:
     // Gives the default window placement for a screen when the placement was defaulted and not
     // yet resolved; the window asks once it knows its screen.
     void ResolvePlacement(int screenWidth, int screenHeight);
-    static void DefaultPlacement(int screenWidth, int screenHeight, int& left, int& top, int& width, int& height);
+    static void DefaultPlacement(int screenWidth, int screenHeight, int& left, int& top, int& width,
+                                 int& height);
 
     FormPosition& FormPos(const std::string& formName);
-    void StoreFormPos(const std::string& formName, int left, int top, int width, int height, const int extra[4],
-                      int windowState, bool flag);
+    void StoreFormPos(const std::string& formName, int left, int top, int width, int height,
+                      const int extra[4], int windowState, bool flag);
 
     // COM numbers the user has mapped to device paths (group "Port Map", keys "COM<n>").
     std::map<int, std::string> PortMap() const;
@@ -71,7 +73,7 @@ public:
     int SplitterV = 200;
     uint8_t ModelType = 0;
 
-private:
+  private:
     bool Load();
     void SetDefaults();
 
@@ -79,7 +81,7 @@ private:
     std::unique_ptr<platform::SettingsStore> m_store;
     std::string m_formGroup;
     bool m_first = false;
-    bool m_loaded = false;           // loaded or defaulted: the settings may be written back
-    bool m_placementPending = false;  // defaulted placement waiting for the screen size
+    bool m_loaded = false;              // loaded or defaulted: the settings may be written back
+    bool m_placementPending = false;    // defaulted placement waiting for the screen size
     std::vector<FormPosition> m_forms;  // stored or created last first
 };

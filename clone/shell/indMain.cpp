@@ -39,8 +39,9 @@ void indMain::BuildUI(TForm1& form, const QStringList& arguments) {
 
 void indMain::RequestMakerMode() {
     if (m_makerMode) return;
-    const auto answer = platform::showMessage(GTex().GetText("GI_Sys_AppTitle"), GTex().GetTextBlock("GI_Mess_Maker_Caution"),
-                                              platform::MsgIcon::Warning, platform::MsgButtons::OkCancel);
+    const auto answer = platform::showMessage(
+        GTex().GetText("GI_Sys_AppTitle"), GTex().GetTextBlock("GI_Mess_Maker_Caution"),
+        platform::MsgIcon::Warning, platform::MsgButtons::OkCancel);
     if (answer != platform::MsgAnswer::Ok) return;
     m_makerMode = true;
     if (m_form) {
@@ -55,7 +56,8 @@ void indMain::CharTyped(char c) {
     Shift(m_typed32, lower, 32);
     if (m_typed7 == std::string(kMakerSwitch + 1)) RequestMakerMode();
     static const std::string word = Assemble("maetaxev");
-    if (m_typed32.size() >= word.size() && m_typed32.compare(m_typed32.size() - word.size(), word.size(), word) == 0) {
+    if (m_typed32.size() >= word.size() &&
+        m_typed32.compare(m_typed32.size() - word.size(), word.size(), word) == 0) {
         m_typed32.clear();
         platform::showMessage(platform::executableFileName(),
                               Assemble(".maet erawtfos oidar axeV eht yb ,xuniL rof MLi85Q-GP"),

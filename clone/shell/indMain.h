@@ -9,7 +9,7 @@
 class TForm1;
 
 class indMain {
-public:
+  public:
     // model: the program's name prefix ("PGQ58LM"); the overlays are <exe folder>/<model>.OVL and
     // <exe folder>/<model>HELP.OVL. dataSize: the size of the model's decoded data.
     indMain(const std::string& model, size_t dataSize);
@@ -28,7 +28,7 @@ public:
 
     static constexpr const char* kMakerSwitch = "/mkrmode";
 
-private:
+  private:
     std::string m_model;
     size_t m_dataSize;
     TForm1* m_form = nullptr;

@@ -112,7 +112,9 @@ cmcGTex::Entry* cmcGTex::Find(const std::string& key) {
     return nullptr;
 }
 
-bool cmcGTex::HasKey(const std::string& key) { return Find(key) != nullptr; }
+bool cmcGTex::HasKey(const std::string& key) {
+    return Find(key) != nullptr;
+}
 
 std::string cmcGTex::GetText(const std::string& key, int line) {
     Entry* e = Find(key);
@@ -152,8 +154,12 @@ void cmcGTex::Fail(const std::string& key) {
     platform::fatalError("GTEX Error !\nThe index '" + key + "' was not found.");
 }
 
-void RegisterGTex(cmcGTex* table) { g_text = table; }
-void RegisterHelpGTex(cmcHelpGTex* table) { g_help = table; }
+void RegisterGTex(cmcGTex* table) {
+    g_text = table;
+}
+void RegisterHelpGTex(cmcHelpGTex* table) {
+    g_help = table;
+}
 
 cmcGTex& GTex() {
     if (g_text) return *g_text;

@@ -18,7 +18,7 @@
 #include <string>
 
 class cmcGTex {
-public:
+  public:
     cmcGTex();
     virtual ~cmcGTex();
     cmcGTex(const cmcGTex&) = delete;
@@ -44,7 +44,7 @@ public:
     // For tests and benchmarks: how many lines were read from the file rather than the cache.
     uint64_t FileLineReads() const { return m_fileLineReads; }
 
-private:
+  private:
     // One key of the index: where its lines start, and where reading it stopped last.
     struct Entry {
         std::string key;

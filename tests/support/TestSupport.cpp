@@ -30,9 +30,11 @@ void removeTree(const std::string& path) {
             const std::string n = e->d_name;
             if (n == "." || n == "..") continue;
             const std::string p = path + "/" + n;
-            struct stat st{};
-            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) removeTree(p);
-            else unlink(p.c_str());
+            struct stat st {};
+            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                removeTree(p);
+            else
+                unlink(p.c_str());
         }
         closedir(d);
     }
@@ -54,9 +56,15 @@ void prepareTestEnvironment() {
     unsetenv("Q58_MESSAGE_ANSWERS");
 }
 
-std::string binDir() { return envOr("Q58_BIN_DIR", Q58_BIN_DIR_DEFAULT); }
-std::string sourceDir() { return envOr("Q58_SOURCE_DIR", Q58_SOURCE_DIR_DEFAULT); }
-std::string testDataDir() { return envOr("Q58_TEST_DATA", Q58_TEST_DATA_DEFAULT); }
+std::string binDir() {
+    return envOr("Q58_BIN_DIR", Q58_BIN_DIR_DEFAULT);
+}
+std::string sourceDir() {
+    return envOr("Q58_SOURCE_DIR", Q58_SOURCE_DIR_DEFAULT);
+}
+std::string testDataDir() {
+    return envOr("Q58_TEST_DATA", Q58_TEST_DATA_DEFAULT);
+}
 
 TempDir::TempDir() {
     std::string tmpl = envOr("TMPDIR", "/tmp") + "/q58test.XXXXXX";
@@ -81,7 +89,7 @@ bool writeFile(const std::string& path, const std::string& data) {
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -111,8 +119,10 @@ int openPtyMaster(std::string* slavePath) {
 
 MessageScript::MessageScript(const std::string& answers) : m_log(m_dir.file("messages.log")) {
     setenv("Q58_MESSAGE_LOG", m_log.c_str(), 1);
-    if (answers.empty()) unsetenv("Q58_MESSAGE_ANSWERS");
-    else setenv("Q58_MESSAGE_ANSWERS", answers.c_str(), 1);
+    if (answers.empty())
+        unsetenv("Q58_MESSAGE_ANSWERS");
+    else
+        setenv("Q58_MESSAGE_ANSWERS", answers.c_str(), 1);
 }
 
 MessageScript::~MessageScript() {
@@ -193,21 +203,29 @@ void ChildProcess::signal(int sig) {
     if (m_pid > 0 && running()) kill(m_pid, sig);
 }
 
-std::string ChildProcess::out() const { return readFile(m_dir.path() + "/stdout"); }
-std::string ChildProcess::err() const { return readFile(m_dir.path() + "/stderr"); }
+std::string ChildProcess::out() const {
+    return readFile(m_dir.path() + "/stdout");
+}
+std::string ChildProcess::err() const {
+    return readFile(m_dir.path() + "/stderr");
+}
 
 ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : m_name(name) {
     if (const char* v = std::getenv(name.c_str())) {
         m_had = true;
         m_old = v;
     }
-    if (value.empty()) unsetenv(name.c_str());
-    else setenv(name.c_str(), value.c_str(), 1);
+    if (value.empty())
+        unsetenv(name.c_str());
+    else
+        setenv(name.c_str(), value.c_str(), 1);
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
-    else unsetenv(m_name.c_str());
+    if (m_had)
+        setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
 }
 
 }  // namespace testsupport

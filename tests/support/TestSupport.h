@@ -13,13 +13,13 @@ namespace testsupport {
 void prepareTestEnvironment();
 
 // The folders the build gives the tests.
-std::string binDir();      // built programs and their run-time files
-std::string sourceDir();   // the source tree
-std::string testDataDir(); // tests/data
+std::string binDir();       // built programs and their run-time files
+std::string sourceDir();    // the source tree
+std::string testDataDir();  // tests/data
 
 // A fresh folder, removed with its contents when the object dies.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -27,7 +27,7 @@ public:
     const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -44,14 +44,14 @@ int openPtyMaster(std::string* slavePath);
 // Scripted message boxes: sets Q58_MESSAGE_LOG to a file in a fresh folder and
 // Q58_MESSAGE_ANSWERS to the given list, for this process and the programs it starts.
 class MessageScript {
-public:
+  public:
     explicit MessageScript(const std::string& answers = {});
     ~MessageScript();
     // The logged boxes, one line each: program, icon, caption, text, answer separated by tabs.
     std::vector<std::string> lines() const;
     const std::string& logPath() const { return m_log; }
 
-private:
+  private:
     TempDir m_dir;
     std::string m_log;
 };
@@ -63,7 +63,7 @@ bool waitUntil(const std::function<bool()>& cond, std::chrono::milliseconds boun
 
 // A child program. Output goes to files under a temporary folder.
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ~ChildProcess();  // kills a child still running
     ChildProcess(const ChildProcess&) = delete;
@@ -80,7 +80,7 @@ public:
     std::string out() const;  // what the child wrote to standard output so far
     std::string err() const;  // and to standard error
 
-private:
+  private:
     int m_pid = -1;
     int m_status = -1;
     TempDir m_dir;
@@ -88,11 +88,11 @@ private:
 
 // Sets (or with an empty value, unsets) an environment variable for this scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const std::string& name, const std::string& value);
     ~ScopedEnv();
 
-private:
+  private:
     std::string m_name;
     std::string m_old;
     bool m_had = false;

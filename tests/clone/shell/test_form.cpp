@@ -52,8 +52,9 @@ TEST(FormPlacement, PullsTheWindowBackOntoTheWorkArea) {
         EXPECT_EQ(TForm1::PlaceOnWorkArea(c.stored, work).size(), c.stored.size()) << c.name;
     }
     // A work area that does not start at the origin.
-    EXPECT_EQ(TForm1::PlaceOnWorkArea(QRect(-3000, -10, 400, 300), QRect(0, 24, 1024, 744)).topLeft(),
-              QPoint(-400 + 16, 24));
+    EXPECT_EQ(
+        TForm1::PlaceOnWorkArea(QRect(-3000, -10, 400, 300), QRect(0, 24, 1024, 744)).topLeft(),
+        QPoint(-400 + 16, 24));
 }
 
 TEST_F(FormFixture, IsCaptionedSizedAndHoldsBothImageLists) {

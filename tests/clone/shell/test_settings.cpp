@@ -11,10 +11,13 @@ namespace {
 
 const char* const kKey = "Software\\Vexa\\PG-Q58LM";
 
-std::string ConfigFile() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Vexa/PG-Q58LM.conf"; }
+std::string ConfigFile() {
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Vexa/PG-Q58LM.conf";
+}
 
 // A complete, valid settings file, with one value replaced or removed.
-void WriteSettings(const std::string& group = {}, const std::string& key = {}, const char* value = nullptr) {
+void WriteSettings(const std::string& group = {}, const std::string& key = {},
+                   const char* value = nullptr) {
     std::remove(ConfigFile().c_str());
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Vexa", "PG-Q58LM");
     auto put = [&](const char* g, const char* k, const QVariant& v) {
@@ -129,7 +132,8 @@ TEST(Settings, DefaultPlacementFollowsTheScreen) {
     for (const auto& c : cases) {
         int l, t, w, h;
         indEnviron::DefaultPlacement(c.sw, c.sh, l, t, w, h);
-        EXPECT_EQ(std::vector<int>({l, t, w, h}), std::vector<int>({c.left, c.top, c.width, c.height}))
+        EXPECT_EQ(std::vector<int>({l, t, w, h}),
+                  std::vector<int>({c.left, c.top, c.width, c.height}))
             << c.sw << "x" << c.sh;
     }
 }
@@ -160,9 +164,10 @@ TEST(Settings, SavesEveryValueAndOnlyInTheFirstInstance) {
     EXPECT_EQ(s.value("Window Position/Left").toInt(), 112);
     EXPECT_EQ(s.value("EditForm Position/frmChannel_Width").toInt(), 300);
     EXPECT_EQ(s.value("EditForm Position/frmChannel_WindowState").toInt(), 0);
-    for (const char* k : {"Global/ComSpeedHigh", "Global/Current Directory", "Global/ClonePwd",
-                          "View Option/FontSize Percentage", "View Option/Toolbar Visible", "Window Position/Top",
-                          "Window Position/Height", "Window Position/SplitterV", "Setup/ModelType"}) {
+    for (const char* k :
+         {"Global/ComSpeedHigh", "Global/Current Directory", "Global/ClonePwd",
+          "View Option/FontSize Percentage", "View Option/Toolbar Visible", "Window Position/Top",
+          "Window Position/Height", "Window Position/SplitterV", "Setup/ModelType"}) {
         EXPECT_TRUE(s.contains(k)) << k;
     }
     // Read back: the form entry is found, the further integers are not stored.
@@ -219,5 +224,6 @@ TEST(RecentFiles, TextShortensToTheFileNameInTheGivenFolder) {
         {1, "/home/tech/Radios", ""},
         {-1, "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(r.Text(c.index, c.folder), c.text) << c.index << " " << c.folder;
+    for (const auto& c : cases)
+        EXPECT_EQ(r.Text(c.index, c.folder), c.text) << c.index << " " << c.folder;
 }

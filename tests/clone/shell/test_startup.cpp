@@ -17,11 +17,17 @@ namespace {
 
 const char* const kLockName = "Vexa PG-Q58LM APP Exclusive Mutex";
 
-std::string ConfigFile() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Vexa/PG-Q58LM.conf"; }
+std::string ConfigFile() {
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Vexa/PG-Q58LM.conf";
+}
 
-std::vector<std::string> Env() { return {"QT_QPA_PLATFORM=offscreen"}; }
+std::vector<std::string> Env() {
+    return {"QT_QPA_PLATFORM=offscreen"};
+}
 
-bool LockHeldElsewhere() { return !platform::InstanceLock(kLockName).acquired(); }
+bool LockHeldElsewhere() {
+    return !platform::InstanceLock(kLockName).acquired();
+}
 
 }  // namespace
 
@@ -62,8 +68,11 @@ TEST(Startup, MissingOverlayShowsTheGtexBoxAndExitsWithStatus3) {
     EXPECT_EQ(p.wait(20s), 3) << p.err();
     const auto lines = script.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "PGQ58LM\terror\tPGQ58LM\tGTEX Error !\\nThe index 'GI_Sys_AppTitle' was not found.\tok");
-    EXPECT_FALSE(testsupport::fileExists(ConfigFile())) << "settings are not written after a fatal error";
+    EXPECT_EQ(
+        lines[0],
+        "PGQ58LM\terror\tPGQ58LM\tGTEX Error !\\nThe index 'GI_Sys_AppTitle' was not found.\tok");
+    EXPECT_FALSE(testsupport::fileExists(ConfigFile()))
+        << "settings are not written after a fatal error";
 }
 
 TEST(Startup, StaleLockFileDoesNotBlockAStart) {
@@ -71,7 +80,8 @@ TEST(Startup, StaleLockFileDoesNotBlockAStart) {
     const std::string path = platform::InstanceLock::lockPath(kLockName);
     { std::ofstream(path) << "stale"; }
     ChildProcess p;
-    ASSERT_TRUE(p.start(testsupport::binDir() + "/PGQ58LM", {}, {"QT_QPA_PLATFORM=offscreen", "Q58_STARTUP_PROBE=1"}));
+    ASSERT_TRUE(p.start(testsupport::binDir() + "/PGQ58LM", {},
+                        {"QT_QPA_PLATFORM=offscreen", "Q58_STARTUP_PROBE=1"}));
     EXPECT_EQ(p.wait(20s), 0) << p.err();
     EXPECT_NE(p.out().find("shown"), std::string::npos);
 }

@@ -42,13 +42,11 @@ TEST(GTex, ReadsLinesOfAnEntry) {
         int line;
         const char* text;
     } cases[] = {
-        {"Alpha", 0, "a0"},
-        {"Alpha", 1, "a1"},
-        {"Alpha", 2, "#"},         // a lone "#" is an ordinary line of the entry before it
-        {"Alpha", 3, "#Beta"},     // past the entry's end reading goes on into the file
-        {"Beta", 1, "b1"},
-        {"Beta", 2, "#End_Of_Ovl"},
-        {"Alpha", 1, "a1"},        // backwards: restarts at the entry's first line
+        {"Alpha", 0, "a0"},    {"Alpha", 1, "a1"},
+        {"Alpha", 2, "#"},      // a lone "#" is an ordinary line of the entry before it
+        {"Alpha", 3, "#Beta"},  // past the entry's end reading goes on into the file
+        {"Beta", 1, "b1"},     {"Beta", 2, "#End_Of_Ovl"},
+        {"Alpha", 1, "a1"},  // backwards: restarts at the entry's first line
         {"Beta", 0, "b0"},
     };
     for (const auto& c : cases) {
@@ -91,7 +89,8 @@ TEST(GTex, ReadingLinesInOrderDoesNotRescan) {
     Overlay o(text);
     ASSERT_EQ(o.table.GetText("Long", 0), "line 0");
     const uint64_t before = o.table.FileLineReads();
-    for (int i = 1; i < 300; ++i) ASSERT_EQ(o.table.GetText("Long", i), "line " + std::to_string(i));
+    for (int i = 1; i < 300; ++i)
+        ASSERT_EQ(o.table.GetText("Long", i), "line " + std::to_string(i));
     EXPECT_EQ(o.table.FileLineReads() - before, 299u);
 }
 
@@ -112,7 +111,8 @@ TEST(GTex, CacheKeepsTheLast64Lines) {
 
 TEST(GTex, DeepKeysMoveToTheFrontAndStayFindable) {
     std::string text;
-    for (int i = 0; i < 30; ++i) text += "#K" + std::to_string(i) + "\nv" + std::to_string(i) + "\n";
+    for (int i = 0; i < 30; ++i)
+        text += "#K" + std::to_string(i) + "\nv" + std::to_string(i) + "\n";
     text += "#End_Of_Ovl\n";
     Overlay o(text);
     // Index everything, then look keys up in an order that reshuffles the index.
@@ -122,7 +122,8 @@ TEST(GTex, DeepKeysMoveToTheFrontAndStayFindable) {
             EXPECT_EQ(o.table.GetText("K" + std::to_string(i)), "v" + std::to_string(i));
         }
     }
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(o.table.GetText("K" + std::to_string(i)), "v" + std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(o.table.GetText("K" + std::to_string(i)), "v" + std::to_string(i));
 }
 
 TEST(GTex, LongLinesAreReadInParts) {
@@ -161,8 +162,8 @@ TEST(GTexDeath, MissingKeyOrFileEndsWithTheGtexBox) {
             << c.name;
         const auto lines = script.lines();
         ASSERT_EQ(lines.size(), 1u) << c.name;
-        EXPECT_NE(lines[0].find("\terror\ttest_clone_text\tGTEX Error !\\nThe index '" + std::string(c.key) +
-                                "' was not found.\tok"),
+        EXPECT_NE(lines[0].find("\terror\ttest_clone_text\tGTEX Error !\\nThe index '" +
+                                std::string(c.key) + "' was not found.\tok"),
                   std::string::npos)
             << lines[0];
     }
