@@ -325,6 +325,8 @@ int32_t* cmcCellObj::RowVariable(std::string_view digits) {
 void cmcCellObj::BuildDisplayText(std::string_view plain) {
     while (!plain.empty() && IsBlankOrControl(plain.front())) plain.remove_prefix(1);
     while (!plain.empty() && IsBlankOrControl(plain.back())) plain.remove_suffix(1);
+    // No text of its own: the cell keeps what it has (its parent's text, or none).
+    if (plain.empty()) return;
     displayText.clear();
     for (size_t i = 0; i < plain.size(); ++i) {
         const char c = plain[i];

@@ -169,7 +169,7 @@ bool IsUserCode(uint8_t c) {
 void AppendChar(std::string& out, uint8_t c) {
     if (c == '%') {
         out += "%%";
-    } else if (IsPrintable(c)) {
+    } else if (IsPrintable(c) && c != '.') {
         out += static_cast<char>(c);
     } else {
         char buf[4];

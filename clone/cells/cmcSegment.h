@@ -20,7 +20,8 @@
 //        ---D---  DP
 //
 // Editing form (at most 255 characters each way): a dotted byte is its character followed by
-// "."; "%" is "%%"; user-defined codes and codes above 126 are "%" and two hexadecimal digits.
+// "."; "%" is "%%"; user-defined codes, codes above 126 and a "." stored without the dot (which
+// the entry "." would not give back) are "%" and two hexadecimal digits.
 #include <cstddef>
 #include <cstdint>
 #include <string>
