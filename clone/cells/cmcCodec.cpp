@@ -492,7 +492,7 @@ bool Frequency(Cap& cap, FreqChannel& ch, bool transmit, int32_t duplexOffset, u
             cap.displayText.clear();
         }
         if (k == '.') {
-            if (cap.displayText.empty()) cap.displayText.assign(".");
+            if (cap.displayText.empty()) cap.displayText.push_back('.');
             OpenCaretAfterPoint(cap, result);
         } else {
             OpenEditor(cap, result);
