@@ -14,6 +14,9 @@
 
 #include "clone/cells/cmcCellNames.h"
 
+// The index of choice lists: a name table of the same kind.
+using cmcHash2 = cmcHash;
+
 class cmcFCache {
   public:
     struct Item {
@@ -54,7 +57,7 @@ class cmcFCache {
   private:
     const List& Build(std::string_view indexName, std::string_view name, int32_t itemKey);
 
-    cmcHash m_index;  // "<name>#<item key>" -> list
+    cmcHash2 m_index;  // "<name>#<item key>" -> list
     std::vector<std::unique_ptr<List>> m_lists;
     cmcHash m_textIndex;
     std::vector<std::unique_ptr<std::string>> m_texts;
