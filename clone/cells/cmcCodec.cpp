@@ -585,7 +585,8 @@ bool Tone(Cap& cap, ToneSetting& rx, ToneSetting& tx, bool transmit, uint8_t& re
     const bool followed = rx == tx;
     ToneSetting next = own;
     bool changed = false;
-    if (int32_t chosen; ChosenItem(cap, Flex0, &chosen)) {
+    int32_t chosen = 0;
+    if (ChosenItem(cap, Flex0, &chosen)) {
         if (chosen == kToneListOff) {
             next.flags =
                 static_cast<uint8_t>(next.flags & ~(ToneSetting::kOn | ToneSetting::kDigital));
@@ -595,6 +596,12 @@ bool Tone(Cap& cap, ToneSetting& rx, ToneSetting& tx, bool transmit, uint8_t& re
             next.flags =
                 static_cast<uint8_t>((next.flags | ToneSetting::kOn) & ~ToneSetting::kDigital);
         }
+        changed = true;
+    } else if (ChosenItem(cap, FlexDtcs, &chosen) && chosen >= 0 && chosen < 512) {
+        // A code from the list of standard codes: digital, keeping the inversion.
+        next.code = static_cast<uint16_t>(chosen);
+        next.flags = static_cast<uint8_t>(ToneSetting::kOn | ToneSetting::kDigital |
+                                          (next.flags & ToneSetting::kInverted));
         changed = true;
     } else if (cap.answerState == Cap::kAnswerText) {
         std::string_view t = cap.enteredText;

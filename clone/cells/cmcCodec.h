@@ -121,8 +121,14 @@ struct ToneSetting {
     uint16_t code = 0;  // three octal digits in bits 8-6, 5-3, 2-0
     bool operator==(const ToneSetting&) const = default;
 };
+// The list of standard digital codes (items of key FlexDtcs, the code as their value).
+inline constexpr std::string_view kListDtcs = "GI_Sheet_Sel_Mch_Dtcs";
 constexpr int32_t kToneListOff = 52;
 constexpr int32_t kToneListDigital = 53;
+// Tone squelch: shows the tone's name or the digital code ("023N", "754i"); takes a tone from
+// GI_Sheet_Sel_Mch_CTone (52: off), a code from GI_Sheet_Sel_Mch_Dtcs, an entered code of three
+// octal digits with "I" or "N", or the unique beginning of a tone name of the help overlay's
+// GI_AppItem_Ctcss; Space and Backspace invert a digital code.
 bool Tone(cmcCellCapsule& cap, ToneSetting& rx, ToneSetting& tx, bool transmit, uint8_t& result);
 
 // ---- code digits ----------------------------------------------------------------------------

@@ -642,6 +642,17 @@ TEST_F(Codec, ToneEntriesByCodeOrName) {
     EXPECT_EQ(rx.tone, 8);
     EXPECT_EQ(tx.tone, 9);
 
+    // A standard code from the code list: digital, keeping the inversion.
+    TS inverted{TS::kOn | TS::kDigital | TS::kInverted, 0, 023}, unused{};
+    Choice dcs(log, FlexDtcs, 0754);
+    EXPECT_TRUE(codec::Tone(dcs.cap, inverted, unused, false, result));
+    EXPECT_EQ(inverted.code, 0754);
+    EXPECT_EQ(dcs.cap.displayText, "754i");
+    TS analogue{TS::kOn, 4, 0};
+    Choice dcs2(log, FlexDtcs, 023);
+    EXPECT_TRUE(codec::Tone(dcs2.cap, analogue, unused, false, result));
+    EXPECT_EQ(analogue.flags, TS::kOn | TS::kDigital);
+
     TS digital{TS::kOn | TS::kDigital, 0, 023}, other{};
     Cap space = Capsule(log, Cap::kKeySpace);
     EXPECT_TRUE(codec::Tone(space, digital, other, false, result));

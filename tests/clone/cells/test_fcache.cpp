@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "CellsTestSupport.h"
@@ -80,6 +81,16 @@ TEST(ChoiceList, ProgramListsHaveTheirItems) {
     EXPECT_EQ(cache.Step("GI_Sheet_Sel_Mch_CTone", Flex0, 8, +1), 9);
     EXPECT_EQ(cache.Step("GI_Sheet_Sel_Mch_CTone", Flex0, 49, +1), 52);
     EXPECT_EQ(cache.Text("GI_Sheet_Sel_Mch_ScramCode", Flex0, 1), "Code...");
+    // The 104 standard digital codes, each shown as its octal digits.
+    const auto& dcs = cache.Get("GI_Sheet_Sel_Mch_Dtcs", FlexDtcs);
+    ASSERT_EQ(dcs.items.size(), 104u);
+    for (const auto& item : dcs.items) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%03o", item.value);
+        EXPECT_EQ(item.text, octal);
+    }
+    EXPECT_EQ(cache.Text("GI_Sheet_Sel_Mch_Dtcs", FlexDtcs, 023), "023");
+    EXPECT_EQ(cache.Step("GI_Sheet_Sel_Mch_Dtcs", FlexDtcs, 0754, +1), 023);
     EXPECT_EQ(cache.OverlayText("GI_AppInd_TimerOff"), "OFF");
 }
 
