@@ -591,12 +591,13 @@ bool Tone(Cap& cap, ToneSetting& rx, ToneSetting& tx, bool transmit, uint8_t& re
             next.flags =
                 static_cast<uint8_t>(next.flags & ~(ToneSetting::kOn | ToneSetting::kDigital));
             next.tone = 0;
+            changed = true;
         } else if (chosen >= 0 && chosen < kToneListOff) {
             next.tone = static_cast<uint16_t>(chosen);
             next.flags =
                 static_cast<uint8_t>((next.flags | ToneSetting::kOn) & ~ToneSetting::kDigital);
+            changed = true;
         }
-        changed = true;
     } else if (ChosenItem(cap, FlexDtcs, &chosen) && chosen >= 0 && chosen < 512) {
         // A code from the list of standard codes: digital, keeping the inversion.
         next.code = static_cast<uint16_t>(chosen);

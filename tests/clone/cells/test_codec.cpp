@@ -642,6 +642,12 @@ TEST_F(Codec, ToneEntriesByCodeOrName) {
     EXPECT_EQ(rx.tone, 8);
     EXPECT_EQ(tx.tone, 9);
 
+    // A value that names no tone changes nothing.
+    Choice bogus(log, Flex0, codec::kToneListDigital);
+    const TS kept = rx;
+    EXPECT_FALSE(codec::Tone(bogus.cap, rx, tx, false, result));
+    EXPECT_EQ(rx, kept);
+
     // A standard code from the code list: digital, keeping the inversion.
     TS inverted{TS::kOn | TS::kDigital | TS::kInverted, 0, 023}, unused{};
     Choice dcs(log, FlexDtcs, 0754);
