@@ -1,5 +1,7 @@
 #include "clone/model/indWorkArea.h"
 
+#include <cstring>
+
 #include "clone/image/cmcEeprom.h"
 #include "clone/model/indChRecord.h"
 
@@ -148,6 +150,32 @@ bool Remove(cmcEeprom& image, uint8_t code, int position) {
     const int count = ListCount(image, kListChannels);
     SetListCount(image, kListChannels, count > 0 ? count - 1 : 0);
     return true;
+}
+
+int AddChannel(cmcEeprom& image, int system) {
+    const uint8_t code = CodeOfSystem(system);
+    if (code == kCodeNone || ListLength(image) >= kChannelLimit) return -1;
+    const int index = EntriesOf(image, code);
+    if (index >= kRecordsPerSystem) return -1;
+    const int32_t r = RecordAddress(system, index);
+    std::memset(image.Data() + r, 0, kRecordSize);
+    std::memset(image.Data() + r + rec::kName, ' ', rec::kNameSize);
+    image.SetByte(r + 10, 255);
+    image.SetByte(r + 13, 255);
+    image.SetByte(r + rec::kOne, 1);
+    image.SetByte(r + 15, 255);
+    if (system == 1) image.SetByte(r + rec::kRepeaterNo, 255);
+    if (system == 0) {
+        Put16(image, r + rec::kPartId, 1);
+        Put16(image, r + 38, 1);
+        image.SetByte(r + 40, 1);
+        Put16(image, r + 42, 1);
+        image.SetByte(r + 25, 0x08);  // no time value
+        image.SetByte(r + rec::kPassportFlagsCopy + 1, 0x08);
+    }
+    Append(image, code, index);
+    SetListCount(image, kListSystem0 + system, ListCount(image, kListSystem0 + system) + 1);
+    return index;
 }
 
 int EntriesOf(const cmcEeprom& image, uint8_t code) {

@@ -126,6 +126,10 @@ bool Append(cmcEeprom& image, uint8_t code, int index);
 // (0, 255), later entries of the same system have their record index lowered by 1, and list
 // count 0 drops by 1. False when the position is not in the list or holds another system.
 bool Remove(cmcEeprom& image, uint8_t code, int position);
+// Creates a cleared channel of a system at the end of the list: the next record index of the
+// system, references set to none, byte 14 set to 1; list counts 0 and 1 + system grow by one.
+// Returns the record index, or -1 when the list or the system is full (at most 249 channels).
+int AddChannel(cmcEeprom& image, int system);
 // How many list entries have the code, and how many have another.
 int EntriesOf(const cmcEeprom& image, uint8_t code);
 int EntriesNotOf(const cmcEeprom& image, uint8_t code);
