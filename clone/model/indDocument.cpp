@@ -69,8 +69,10 @@ indDocument::indDocument() {
     m_reference.SetSize(kImageSize);
 }
 
-std::string indDocument::InitialFilePath(int designation) {
-    return platform::executableFolder() + "/" + GTex().GetText("GI_App_InitialFile", designation);
+std::string indDocument::InitialFilePath(int designation) const {
+    const std::string folder =
+        m_initialFolder.empty() ? platform::executableFolder() : m_initialFolder;
+    return folder + "/" + GTex().GetText("GI_App_InitialFile", designation);
 }
 
 int indDocument::LoadInitial(const std::string& path, bool quiet) {

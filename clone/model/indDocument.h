@@ -47,8 +47,10 @@ class indDocument {
     const cmcEeprom& Saved() const { return m_saved; }
     const cmcEeprom& Reference() const { return m_reference; }
 
-    // The initial file of a designation: line d of GI_App_InitialFile in the program's folder.
-    static std::string InitialFilePath(int designation);
+    // The initial file of a designation: line d of GI_App_InitialFile in the initial folder
+    // (the program's folder unless set).
+    std::string InitialFilePath(int designation) const;
+    void SetInitialFolder(const std::string& folder) { m_initialFolder = folder; }
     // Reads an initial file into the initial image and expands it; a clone file result.
     int LoadInitial(const std::string& path, bool quiet = true);
     // The same for the designation's file; a missing or bad file ends the program with
@@ -110,6 +112,7 @@ class indDocument {
     cmcEeprom m_reference;
     std::string m_name;
     std::string m_currentDirectory;
+    std::string m_initialFolder;
     int m_designation = 0;
     bool m_readModified = false;
 };

@@ -247,11 +247,12 @@ class Packer {
     }
 
     void Entry9() {
-        SetDir(m_d, 9, static_cast<uint8_t>(m_channels.size()), m_pos);
+        const int32_t start = m_pos;
         std::vector<int32_t> items(m_channels.size(), -1);
+        size_t written = 0;
         for (size_t w = 0; w < m_channels.size(); ++w) {
             const Channel& c = m_channels[w];
-            if (!Fits(m_pos + 40, kHighLimit)) return;
+            if (!Fits(m_pos + 40, kHighLimit)) break;
             uint8_t* item = m_d + m_pos;
             std::memcpy(item, c.record + rec::kCompanion, rec::kCompanionSize);
             item[0] = c.code;
@@ -260,8 +261,10 @@ class Packer {
             if (c.system == 0) item[26] = item[27] = 0;
             items[w] = m_pos;
             m_pos += rec::kCompanionSize;
+            written = w + 1;
         }
-        for (size_t w = 0; w < m_channels.size(); ++w) {
+        SetDir(m_d, 9, static_cast<uint8_t>(written), start);
+        for (size_t w = 0; w < written; ++w) {
             const Channel& c = m_channels[w];
             if (c.system != 0) continue;
             const uint8_t* list = c.record + rec::kBlackList;

@@ -72,7 +72,7 @@ void header(cmcEeprom& m, uint8_t mapRevision) {
     m.SetByte(0x010B, 0x25);
     m.SetByte(0x01B8, 1);  // data generation
     putText(m, 0x01C0, "RADIOSIM", 16);
-    putText(m, 0x01D0, "FLEET MEMORY", 16);
+    putText(m, 0x01D0, "DEFAULT MEMORY", 16);
 }
 
 std::string name(const char* prefix, int k) { return prefix + std::to_string(k + 1); }
