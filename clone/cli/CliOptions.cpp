@@ -107,11 +107,10 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
         return false;
     }
     o.command = positional[0];
-    const bool takesFile =
-        o.command == "write" || o.command == "check" || o.command == "channels";
+    const bool takesFile = o.command == "write" || o.command == "check" || o.command == "channels";
     const bool takesTwo = o.command == "normalize";
-    const bool known = takesFile || takesTwo || o.command == "ports" || o.command == "info" ||
-                       o.command == "read";
+    const bool known =
+        takesFile || takesTwo || o.command == "ports" || o.command == "info" || o.command == "read";
     if (!known) {
         error = "unknown command " + o.command;
         return false;

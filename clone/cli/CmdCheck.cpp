@@ -21,13 +21,13 @@ int RunCheck(const CliOptions& options, const CliSettings&) {
     }
     const cmcEeprom& image = document->Working();
     const auto ranges = indCloneSeq::WriteRanges(packed, false);
-    std::printf("%s: OK, comment \"%s\", %d channels (Passport %d, LTR %d, conventional %d, "
-                "SmarTrunk %d), a write covers 0x%04X-0x%04X\n",
-                options.file.c_str(), indDocFile::Comment(image).c_str(),
-                wa::ListCount(image, wa::kListChannels), wa::ListCount(image, wa::kListSystem0),
-                wa::ListCount(image, wa::kListSystem0 + 1),
-                wa::ListCount(image, wa::kListSystem0 + 2),
-                wa::ListCount(image, wa::kListSystem0 + 3), ranges[0].first, ranges[0].last);
+    std::printf(
+        "%s: OK, comment \"%s\", %d channels (Passport %d, LTR %d, conventional %d, "
+        "SmarTrunk %d), a write covers 0x%04X-0x%04X\n",
+        options.file.c_str(), indDocFile::Comment(image).c_str(),
+        wa::ListCount(image, wa::kListChannels), wa::ListCount(image, wa::kListSystem0),
+        wa::ListCount(image, wa::kListSystem0 + 1), wa::ListCount(image, wa::kListSystem0 + 2),
+        wa::ListCount(image, wa::kListSystem0 + 3), ranges[0].first, ranges[0].last);
     return 0;
 }
 

@@ -131,8 +131,10 @@ static_assert(TableInOrder(), "the layout table lists the fields in their order"
 constexpr L kNarTrunk = {F::Nar, "Nar", E::Channel, Trunk, L::Bits, 4, 0, 3, 1, 0, 0, 0, 1, 0};
 constexpr L kRfPoTrunk = {F::RfPo, "RfPo", E::Channel, Trunk, L::Bits, 7, 0, 2, 1, 0, 0, 0, 1, 0};
 // The two frequencies of a Passport channel are at 30 and 34.
+// clang-format off
 constexpr L kFreqRP = {F::FreqR, "FreqR", E::Channel, P, L::U32, 30, 0, 0, 32, 0, 0, 0, kFreqMax, 0};
 constexpr L kFreqTP = {F::FreqT, "FreqT", E::Channel, P, L::U32, 34, 0, 0, 32, 0, 0, 0, kFreqMax, 0};
+// clang-format on
 
 const L& SystemLayout(indField f, int system) {
     const bool trunk = system == 0 || system == 1;
@@ -149,7 +151,9 @@ uint32_t Limit(const L& l, uint32_t v) {
     return std::clamp(v, l.min, l.max);
 }
 
-uint32_t Mask(int width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
+uint32_t Mask(int width) {
+    return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+}
 
 bool AllBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == 0; });
@@ -157,8 +161,12 @@ bool AllBlank(std::string_view s) {
 
 }  // namespace
 
-const indFieldLayout& FieldLayout(indField f) { return kLayout[static_cast<int>(f)]; }
-const char* FieldName(indField f) { return kLayout[static_cast<int>(f)].name; }
+const indFieldLayout& FieldLayout(indField f) {
+    return kLayout[static_cast<int>(f)];
+}
+const char* FieldName(indField f) {
+    return kLayout[static_cast<int>(f)].name;
+}
 
 bool indChRecord::Has(indField f) const {
     if (!m_loaded) return false;
@@ -178,69 +186,69 @@ bool indChRecord::Address(int kind, int index, const indRecordContext& context,
     };
     m_system = context.channelSystem;
     switch (kind) {
-    case kKindUserChar:
-        m_entry = E::UserChar;
-        m_base = wa::kUserChars;
-        return index < 16;
-    case kKindEncoder:
-        m_entry = E::Encoder;
-        m_base = wa::kEncoders;
-        return index < wa::kEncoderCount;
-    case kKindDecoder:
-        m_entry = E::Decoder;
-        m_base = wa::kDecoders;
-        return index < wa::kDecoderCount;
-    case kKindSeed:
-        m_entry = E::Seed;
-        m_base = wa::kSeeds;
-        return index < wa::kSeedCount;
-    case kKindStation:
-        m_entry = E::Station;
-        m_base = wa::kStations;
-        return index < wa::kStationCount;
-    case kKindRepeater:
-    case kKindTalkGroup:
-    case kKindBlackList:
-        m_entry = kind == kKindRepeater    ? E::Repeater
-                  : kind == kKindTalkGroup ? E::TalkGroup
-                                           : E::BlackList;
-        if (!channelOk(context.channelSystem, context.channel)) return false;
-        m_record = wa::RecordAddress(context.channelSystem, context.channel);
-        m_base = m_record;
-        return index < (kind == kKindRepeater    ? rec::kRepeaterMax
-                        : kind == kKindTalkGroup ? rec::kTalkGroupMax
-                                                 : 128);
-    case kKindListEntry: {
-        if (index >= wa::kListLength) return false;
-        const wa::ListEntry e = wa::Entry(image, index);
-        m_system = wa::SystemOfCode(e.code);
-        m_entry = E::Channel;
-        if (!channelOk(m_system, e.index)) return false;
-        m_record = wa::RecordAddress(m_system, e.index);
-        return true;
-    }
-    default:
-        if (!IsChannelKind(kind)) return false;
-        m_system = context.system;
-        m_entry = E::Channel;
-        if (!channelOk(m_system, index)) return false;
-        m_record = wa::RecordAddress(m_system, index);
-        return true;
+        case kKindUserChar:
+            m_entry = E::UserChar;
+            m_base = wa::kUserChars;
+            return index < 16;
+        case kKindEncoder:
+            m_entry = E::Encoder;
+            m_base = wa::kEncoders;
+            return index < wa::kEncoderCount;
+        case kKindDecoder:
+            m_entry = E::Decoder;
+            m_base = wa::kDecoders;
+            return index < wa::kDecoderCount;
+        case kKindSeed:
+            m_entry = E::Seed;
+            m_base = wa::kSeeds;
+            return index < wa::kSeedCount;
+        case kKindStation:
+            m_entry = E::Station;
+            m_base = wa::kStations;
+            return index < wa::kStationCount;
+        case kKindRepeater:
+        case kKindTalkGroup:
+        case kKindBlackList:
+            m_entry = kind == kKindRepeater    ? E::Repeater
+                      : kind == kKindTalkGroup ? E::TalkGroup
+                                               : E::BlackList;
+            if (!channelOk(context.channelSystem, context.channel)) return false;
+            m_record = wa::RecordAddress(context.channelSystem, context.channel);
+            m_base = m_record;
+            return index < (kind == kKindRepeater    ? rec::kRepeaterMax
+                            : kind == kKindTalkGroup ? rec::kTalkGroupMax
+                                                     : 128);
+        case kKindListEntry: {
+            if (index >= wa::kListLength) return false;
+            const wa::ListEntry e = wa::Entry(image, index);
+            m_system = wa::SystemOfCode(e.code);
+            m_entry = E::Channel;
+            if (!channelOk(m_system, e.index)) return false;
+            m_record = wa::RecordAddress(m_system, e.index);
+            return true;
+        }
+        default:
+            if (!IsChannelKind(kind)) return false;
+            m_system = context.system;
+            m_entry = E::Channel;
+            if (!channelOk(m_system, index)) return false;
+            m_record = wa::RecordAddress(m_system, index);
+            return true;
     }
 }
 
 int32_t indChRecord::Base(const L& l) const {
     switch (m_entry) {
-    case E::Channel:
-        return m_record + l.offset;
-    case E::Repeater:
-        return l.stride ? m_record + l.offset + l.stride * m_index : m_record + l.offset;
-    case E::TalkGroup:
-        return m_record + l.offset + l.stride * m_index;
-    case E::BlackList:
-        return m_record + l.offset + m_index / 8;
-    default:
-        return m_base + l.offset + l.stride * m_index;
+        case E::Channel:
+            return m_record + l.offset;
+        case E::Repeater:
+            return l.stride ? m_record + l.offset + l.stride * m_index : m_record + l.offset;
+        case E::TalkGroup:
+            return m_record + l.offset + l.stride * m_index;
+        case E::BlackList:
+            return m_record + l.offset + m_index / 8;
+        default:
+            return m_base + l.offset + l.stride * m_index;
     }
 }
 
@@ -249,52 +257,53 @@ void indChRecord::LoadField(const cmcEeprom& image, const L& l) {
     const int i = static_cast<int>(l.field);
     uint32_t v = 0;
     switch (l.form) {
-    case L::Bits:
-        if (m_entry == E::BlackList)
-            v = (image.GetByte(a) >> (7 - m_index % 8)) & 1;
-        else
-            v = (image.GetByte(a) >> l.shift) & Mask(l.width);
-        break;
-    case L::U16:
-        v = wa::Get16(image, a);
-        break;
-    case L::U32:
-        v = wa::Get32(image, a) & Mask(l.width);
-        break;
-    case L::Text: {
-        std::string s(l.width, ' ');
-        for (int k = 0; k < l.width; ++k) {
-            uint8_t c = image.GetByte(a + k);
-            if (l.shift == 7) c &= 0x7F;
-            s[k] = static_cast<char>(c);
+        case L::Bits:
+            if (m_entry == E::BlackList)
+                v = (image.GetByte(a) >> (7 - m_index % 8)) & 1;
+            else
+                v = (image.GetByte(a) >> l.shift) & Mask(l.width);
+            break;
+        case L::U16:
+            v = wa::Get16(image, a);
+            break;
+        case L::U32:
+            v = wa::Get32(image, a) & Mask(l.width);
+            break;
+        case L::Text: {
+            std::string s(l.width, ' ');
+            for (int k = 0; k < l.width; ++k) {
+                uint8_t c = image.GetByte(a + k);
+                if (l.shift == 7) c &= 0x7F;
+                s[k] = static_cast<char>(c);
+            }
+            m_text[i] = s;
+            return;
         }
-        m_text[i] = s;
-        return;
-    }
-    case L::Split:
-        v = ((image.GetByte(a) >> l.shift) & 1) |
-            (((image.GetByte(Base(l) - l.offset + l.offset2) >> l.shift2) & 1) << 1);
-        break;
-    case L::Triple: {
-        const uint8_t b = image.GetByte(a) >> l.shift;
-        v = (b & 2) ? 2 : (b & 1);
-        break;
-    }
-    case L::Present:
-        v = ((image.GetByte(a) >> l.shift) & 1) ? image.GetByte(a - l.offset + l.offset2) : 0;
-        break;
-    case L::Absent:
-        v = ((image.GetByte(a) >> l.shift) & 1) ? 0 : wa::Get16(image, a - l.offset + l.offset2);
-        break;
-    case L::CodeLen: {
-        v = (image.GetByte(a) >> l.shift) & Mask(l.width);
-        v = std::min<uint32_t>(v, 10);
-        std::string s(10, ' ');
-        for (int k = 0; k < 10; ++k)
-            s[k] = static_cast<char>(image.GetByte(a - l.offset + l.offset2 + k));
-        m_text[i] = s;
-        break;
-    }
+        case L::Split:
+            v = ((image.GetByte(a) >> l.shift) & 1) |
+                (((image.GetByte(Base(l) - l.offset + l.offset2) >> l.shift2) & 1) << 1);
+            break;
+        case L::Triple: {
+            const uint8_t b = image.GetByte(a) >> l.shift;
+            v = (b & 2) ? 2 : (b & 1);
+            break;
+        }
+        case L::Present:
+            v = ((image.GetByte(a) >> l.shift) & 1) ? image.GetByte(a - l.offset + l.offset2) : 0;
+            break;
+        case L::Absent:
+            v = ((image.GetByte(a) >> l.shift) & 1) ? 0
+                                                    : wa::Get16(image, a - l.offset + l.offset2);
+            break;
+        case L::CodeLen: {
+            v = (image.GetByte(a) >> l.shift) & Mask(l.width);
+            v = std::min<uint32_t>(v, 10);
+            std::string s(10, ' ');
+            for (int k = 0; k < 10; ++k)
+                s[k] = static_cast<char>(image.GetByte(a - l.offset + l.offset2 + k));
+            m_text[i] = s;
+            break;
+        }
     }
     m_value[i] = l.form == L::Text ? 0 : Limit(l, v);
 }
@@ -309,49 +318,50 @@ void indChRecord::StoreField(cmcEeprom& image, const L& l) const {
         image.SetByte(at, static_cast<uint8_t>((old & ~mask) | ((value << shift) & mask)));
     };
     switch (l.form) {
-    case L::Bits:
-        if (m_entry == E::BlackList)
-            putBits(a, 7 - m_index % 8, 1, v);
-        else
+        case L::Bits:
+            if (m_entry == E::BlackList)
+                putBits(a, 7 - m_index % 8, 1, v);
+            else
+                putBits(a, l.shift, l.width, v);
+            break;
+        case L::U16:
+            wa::Put16(image, a, static_cast<uint16_t>(v));
+            break;
+        case L::U32: {
+            const uint32_t keep = wa::Get32(image, a) & ~Mask(l.width);
+            wa::Put32(image, a, keep | (v & Mask(l.width)));
+            break;
+        }
+        case L::Text:
+            for (int k = 0; k < l.width; ++k) {
+                uint8_t c = k < static_cast<int>(m_text[i].size()) ? m_text[i][k] : ' ';
+                if (l.shift == 7)
+                    c = static_cast<uint8_t>((c & 0x7F) | (image.GetByte(a + k) & 0x80));
+                image.SetByte(a + k, c);
+            }
+            break;
+        case L::Split:
+            putBits(a, l.shift, 1, v & 1);
+            putBits(a - l.offset + l.offset2, l.shift2, 1, (v >> 1) & 1);
+            break;
+        case L::Triple:
+            putBits(a, l.shift, 2, v >= 2 ? 2 : v);
+            break;
+        case L::Present:
+            putBits(a, l.shift, 1, v ? 1 : 0);
+            image.SetByte(a - l.offset + l.offset2, static_cast<uint8_t>(v));
+            break;
+        case L::Absent:
+            putBits(a, l.shift, 1, v ? 0 : 1);
+            wa::Put16(image, a - l.offset + l.offset2, static_cast<uint16_t>(v));
+            break;
+        case L::CodeLen:
             putBits(a, l.shift, l.width, v);
-        break;
-    case L::U16:
-        wa::Put16(image, a, static_cast<uint16_t>(v));
-        break;
-    case L::U32: {
-        const uint32_t keep = wa::Get32(image, a) & ~Mask(l.width);
-        wa::Put32(image, a, keep | (v & Mask(l.width)));
-        break;
-    }
-    case L::Text:
-        for (int k = 0; k < l.width; ++k) {
-            uint8_t c = k < static_cast<int>(m_text[i].size()) ? m_text[i][k] : ' ';
-            if (l.shift == 7) c = static_cast<uint8_t>((c & 0x7F) | (image.GetByte(a + k) & 0x80));
-            image.SetByte(a + k, c);
-        }
-        break;
-    case L::Split:
-        putBits(a, l.shift, 1, v & 1);
-        putBits(a - l.offset + l.offset2, l.shift2, 1, (v >> 1) & 1);
-        break;
-    case L::Triple:
-        putBits(a, l.shift, 2, v >= 2 ? 2 : v);
-        break;
-    case L::Present:
-        putBits(a, l.shift, 1, v ? 1 : 0);
-        image.SetByte(a - l.offset + l.offset2, static_cast<uint8_t>(v));
-        break;
-    case L::Absent:
-        putBits(a, l.shift, 1, v ? 0 : 1);
-        wa::Put16(image, a - l.offset + l.offset2, static_cast<uint16_t>(v));
-        break;
-    case L::CodeLen:
-        putBits(a, l.shift, l.width, v);
-        for (int k = 0; k < 10; ++k) {
-            const char c = k < static_cast<int>(m_text[i].size()) ? m_text[i][k] : ' ';
-            image.SetByte(a - l.offset + l.offset2 + k, static_cast<uint8_t>(c));
-        }
-        break;
+            for (int k = 0; k < 10; ++k) {
+                const char c = k < static_cast<int>(m_text[i].size()) ? m_text[i][k] : ' ';
+                image.SetByte(a - l.offset + l.offset2 + k, static_cast<uint8_t>(c));
+            }
+            break;
     }
 }
 
@@ -370,7 +380,8 @@ bool indChRecord::Load(const cmcEeprom& image, int kind, int index,
     m_loaded = true;
     for (int i = 0; i < kFieldCount; ++i) {
         const indField f = static_cast<indField>(i);
-        if (Has(f)) LoadField(image, m_entry == E::Channel ? SystemLayout(f, m_system) : kLayout[i]);
+        if (Has(f))
+            LoadField(image, m_entry == E::Channel ? SystemLayout(f, m_system) : kLayout[i]);
     }
     if (m_entry == E::Channel && m_system == 0)
         m_value[int(F::RssiMin)] = std::min(m_value[int(F::RssiMin)], m_value[int(F::RssiPfd)]);
@@ -436,38 +447,38 @@ void indChRecord::UpdateFlags() {
     auto v = [this](indField f) { return m_value[static_cast<int>(f)]; };
     auto named = [this](indField f) { return !AllBlank(m_text[static_cast<int>(f)]); };
     switch (m_entry) {
-    case E::Channel:
-        m_identity = named(F::Name);
-        m_valueFlag = m_system == 1 ? (v(F::Rpt) >= 1 && v(F::Rpt) <= 20) : v(F::FreqR) != 0;
-        break;
-    case E::Repeater:
-        m_identity = v(F::RptFreqR) != 0;
-        m_valueFlag = v(F::RptFreqT) != 0;
-        break;
-    case E::TalkGroup:
-        m_identity = v(F::GrpTxId) != 0;
-        m_valueFlag = v(F::GrpRxId) != 0;
-        break;
-    case E::Encoder:
-        m_identity = named(F::EncName);
-        m_valueFlag = v(F::EncCode) != 0;
-        break;
-    case E::Decoder:
-        m_identity = named(F::DecName);
-        m_valueFlag = v(F::DecCodeP) != 0;
-        break;
-    case E::Station:
-        m_identity = named(F::StaName);
-        m_valueFlag = v(F::StaId) != 0;
-        break;
-    case E::Seed:
-        m_identity = m_valueFlag = v(F::SeedFreq) != 0;
-        break;
-    case E::UserChar:
-        m_identity = m_valueFlag = v(F::CharPattern) != 0;
-        break;
-    case E::BlackList:
-        m_identity = m_valueFlag = v(F::BlackBit) != 0;
-        break;
+        case E::Channel:
+            m_identity = named(F::Name);
+            m_valueFlag = m_system == 1 ? (v(F::Rpt) >= 1 && v(F::Rpt) <= 20) : v(F::FreqR) != 0;
+            break;
+        case E::Repeater:
+            m_identity = v(F::RptFreqR) != 0;
+            m_valueFlag = v(F::RptFreqT) != 0;
+            break;
+        case E::TalkGroup:
+            m_identity = v(F::GrpTxId) != 0;
+            m_valueFlag = v(F::GrpRxId) != 0;
+            break;
+        case E::Encoder:
+            m_identity = named(F::EncName);
+            m_valueFlag = v(F::EncCode) != 0;
+            break;
+        case E::Decoder:
+            m_identity = named(F::DecName);
+            m_valueFlag = v(F::DecCodeP) != 0;
+            break;
+        case E::Station:
+            m_identity = named(F::StaName);
+            m_valueFlag = v(F::StaId) != 0;
+            break;
+        case E::Seed:
+            m_identity = m_valueFlag = v(F::SeedFreq) != 0;
+            break;
+        case E::UserChar:
+            m_identity = m_valueFlag = v(F::CharPattern) != 0;
+            break;
+        case E::BlackList:
+            m_identity = m_valueFlag = v(F::BlackBit) != 0;
+            break;
     }
 }

@@ -114,6 +114,7 @@ constexpr uint32_t kMaxFrequency = 799999950;
 }  // namespace rec
 
 // Every field of every entry kind.
+// clang-format off
 #define IND_FIELDS(X)                                                                        \
     X(Name) X(RefPos) X(TlkArd) X(ScrmCode) X(ScrmCode2) X(DecC) X(EncC) X(One) X(Tot)       \
     X(RxMon) X(ComPand) X(ScnEna) X(RsmDly) X(PwrSave) X(Lockout) X(ScrmOn) X(ScrmOn2)       \
@@ -131,6 +132,7 @@ constexpr uint32_t kMaxFrequency = 799999950;
     X(DecChNo) X(DecIdle) X(DecResP) X(DecResS) X(DecResD) X(DecCodeP) X(DecCodeS)           \
     X(DecEnaCode) X(DecDisCode) X(DecName)                                                   \
     X(StaId) X(StaByte) X(StaName) X(SeedFreq) X(CharPattern) X(BlackBit)
+// clang-format on
 
 enum class indField : int {
 #define IND_FIELD_ENUM(n) n,

@@ -169,7 +169,8 @@ indDocument::Outcome indDocument::SaveQuestion(
         const std::string format = GTex().GetTextBlock("GI_Mess_Confirm_WriteFile");
         const std::string name = m_name.empty() ? "Untitled" : BaseName(m_name);
         const size_t at = format.find("%s");
-        text = at == std::string::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
+        text =
+            at == std::string::npos ? format : format.substr(0, at) + name + format.substr(at + 2);
     }
     platform::MessageRequest request;
     request.caption = GTex().GetText("GI_Sys_AppTitle");
@@ -178,12 +179,12 @@ indDocument::Outcome indDocument::SaveQuestion(
     request.buttons = platform::MsgButtons::YesNoCancel;
     request.defaultAnswer = platform::MsgAnswer::Yes;
     switch (platform::showMessage(request)) {
-    case platform::MsgAnswer::No:
-        return Outcome::No;
-    case platform::MsgAnswer::Yes:
-        break;
-    default:
-        return Outcome::Cancel;
+        case platform::MsgAnswer::No:
+            return Outcome::No;
+        case platform::MsgAnswer::Yes:
+            break;
+        default:
+            return Outcome::Cancel;
     }
     std::string path = m_name;
     if (m_name.empty() || anotherFile) {
@@ -240,7 +241,9 @@ bool indDocument::PrepareWrite(cmcEeprom& image) const {
     return Normalize(image, true);
 }
 
-bool indDocument::Modified() const { return m_readModified || m_working.Differs(m_saved); }
+bool indDocument::Modified() const {
+    return m_readModified || m_working.Differs(m_saved);
+}
 
 std::string indDocument::Title() const {
     return (m_name.empty() ? std::string("Untitled") : BaseName(m_name)) + " - " +

@@ -17,7 +17,9 @@ constexpr char kMaker[] = "VEXA Inc";
 constexpr int32_t kRegionEnd = 0x7FE0;  // the radio's memory ends before this address
 constexpr uint8_t kTags[kEntries] = {22, 24, 40, 46, 33, 48, 49, 47, 34, 26, 99};
 
-uint16_t PointerOf(int32_t address) { return static_cast<uint16_t>(address - kPointerBase); }
+uint16_t PointerOf(int32_t address) {
+    return static_cast<uint16_t>(address - kPointerBase);
+}
 
 void Put16(uint8_t* d, int32_t a, uint16_t v) {
     d[a] = static_cast<uint8_t>(v >> 8);
@@ -37,11 +39,11 @@ void SetDir(uint8_t* d, int entry, uint8_t count, int32_t address) {
 
 // One channel of the list as pack and expand see it.
 struct Channel {
-    int system;      // 0 to 3
-    int index;       // record index
-    uint8_t code;    // the radio's code: 27 written as 26
-    int trunkNo;     // running number over Passport and LTR channels, -1 for others
-    int ltrNo;       // running number over LTR channels, -1 for others
+    int system;    // 0 to 3
+    int index;     // record index
+    uint8_t code;  // the radio's code: 27 written as 26
+    int trunkNo;   // running number over Passport and LTR channels, -1 for others
+    int ltrNo;     // running number over LTR channels, -1 for others
     uint8_t* record;
 };
 
@@ -55,7 +57,7 @@ std::vector<Channel> ChannelsOf(cmcEeprom& image) {
         const int system = wa::SystemOfCode(e.code);
         if (system < 0 || e.index >= wa::kRecordsPerSystem) continue;
         Channel c{system, e.index, e.code == wa::kCodeSmarTrunk ? uint8_t(wa::kCodeConv) : e.code,
-                  -1, -1, d + wa::RecordAddress(system, e.index)};
+                  -1,     -1,      d + wa::RecordAddress(system, e.index)};
         if (system == 0 || system == 1) c.trunkNo = trunk++;
         if (system == 1) c.ltrNo = ltr++;
         list.push_back(c);
@@ -354,8 +356,7 @@ void Expand(cmcEeprom& image) {
     {
         int p = 0;
         for (const Channel& c : channels) {
-            if (c.system >= 0)
-                wa::SetEntry(image, p++, {c.code, static_cast<uint8_t>(c.index)});
+            if (c.system >= 0) wa::SetEntry(image, p++, {c.code, static_cast<uint8_t>(c.index)});
         }
         const int listed = p;
         for (; p < wa::kListLength; ++p) wa::SetEntry(image, p, {wa::kCodeNone, 0});

@@ -20,7 +20,8 @@ void CopyRange(cmcEeprom& image, const cmcEeprom& initial, int32_t first, int32_
 }
 
 void CopyBits(cmcEeprom& image, const cmcEeprom& initial, int32_t a, uint8_t mask) {
-    image.SetByte(a, static_cast<uint8_t>((image.GetByte(a) & ~mask) | (initial.GetByte(a) & mask)));
+    image.SetByte(a,
+                  static_cast<uint8_t>((image.GetByte(a) & ~mask) | (initial.GetByte(a) & mask)));
 }
 
 void RuleA(cmcEeprom& image, int32_t a, int n) {
@@ -110,7 +111,8 @@ void TakeFixedBytes(cmcEeprom& image, const cmcEeprom& initial) {
     const uint8_t level = image.GetByte(0x033D);
     if (level < 10 || level > 30) image.SetByte(0x033D, 20);
     const bool clear = (image.GetByte(0x0151) & 0x08) == 0;
-    image.SetByte(0x02D5, static_cast<uint8_t>((image.GetByte(0x02D5) & ~0x40) | (clear ? 0x40 : 0)));
+    image.SetByte(0x02D5,
+                  static_cast<uint8_t>((image.GetByte(0x02D5) & ~0x40) | (clear ? 0x40 : 0)));
     wa::Put32(image, 0x02B4, std::min(wa::Get32(image, 0x02B4), kRunTimeLimit));
     image.SetByte(0x02C6, 0x1A);
     image.SetByte(0x02C7, 0x0E);

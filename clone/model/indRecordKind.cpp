@@ -3,11 +3,11 @@
 namespace {
 
 constexpr indKindLimit kLimits[kKindCount] = {
-    {0, 0, false},   {0, 249, true}, {0, 249, true},  {0, 249, true},   {0, 15, true},
-    {0, 9, true},    {0, 9, true},   {0, 9, false},   {0, 8, false},    {1, 8, false},
-    {0, 31, false},  {0, 14, false}, {1, 3, false},   {0, 9, false},    {0, 249, false},
-    {0, 249, true},  {0, 249, true}, {0, 249, true},  {0, 249, true},   {0, 19, true},
-    {0, 249, true},  {0, 19, true},  {0, 250, true},  {0, 9, true},     {0, 126, false},
+    {0, 0, false},  {0, 249, true}, {0, 249, true}, {0, 249, true}, {0, 15, true},
+    {0, 9, true},   {0, 9, true},   {0, 9, false},  {0, 8, false},  {1, 8, false},
+    {0, 31, false}, {0, 14, false}, {1, 3, false},  {0, 9, false},  {0, 249, false},
+    {0, 249, true}, {0, 249, true}, {0, 249, true}, {0, 249, true}, {0, 19, true},
+    {0, 249, true}, {0, 19, true},  {0, 250, true}, {0, 9, true},   {0, 126, false},
 };
 
 }  // namespace

@@ -18,20 +18,20 @@ enum indRecordKind : int {
     kKindChannel16 = 16,
     kKindChannel17 = 17,
     kKindChannel18 = 18,
-    kKindRepeater = 19,    // repeater of the current channel
-    kKindTalkGroup = 20,   // talk group of the current channel
-    kKindSeed = 21,        // seed frequency
-    kKindListEntry = 22,   // channel-list position and the channel it names
-    kKindStation = 23,     // station text
-    kKindBlackList = 24,   // one bit of the current channel's black list
+    kKindRepeater = 19,   // repeater of the current channel
+    kKindTalkGroup = 20,  // talk group of the current channel
+    kKindSeed = 21,       // seed frequency
+    kKindListEntry = 22,  // channel-list position and the channel it names
+    kKindStation = 23,    // station text
+    kKindBlackList = 24,  // one bit of the current channel's black list
     kKindCount = 25,
 };
 
 // One row of the table of kind limits.
 struct indKindLimit {
-    int first;       // first valid index
-    int last;        // last valid index
-    bool editable;   // entries may be cleared, deleted and inserted
+    int first;      // first valid index
+    int last;       // last valid index
+    bool editable;  // entries may be cleared, deleted and inserted
 };
 
 // The limits of a kind 0 to 24; other kinds get {0, 0, false}.

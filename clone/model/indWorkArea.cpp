@@ -9,35 +9,35 @@ namespace wa {
 
 int SystemOfCode(uint8_t code) {
     switch (code) {
-    case kCodePassport:
-        return 0;
-    case kCodeLtr:
-        return 1;
-    case kCodeConv:
-        return 2;
-    case kCodeSmarTrunk:
-        return 3;
-    default:
-        return -1;
+        case kCodePassport:
+            return 0;
+        case kCodeLtr:
+            return 1;
+        case kCodeConv:
+            return 2;
+        case kCodeSmarTrunk:
+            return 3;
+        default:
+            return -1;
     }
 }
 
 uint8_t CodeOfSystem(int system) {
     static constexpr uint8_t kCodes[kSystemCount] = {kCodePassport, kCodeLtr, kCodeConv,
                                                      kCodeSmarTrunk};
-    return system >= 0 && system < kSystemCount ? kCodes[system] : kCodeNone;
+    return system >= 0 && system < kSystemCount ? kCodes[system] : uint8_t{kCodeNone};
 }
 
 int SystemOfLetter(char letter) {
     switch (letter) {
-    case 'P':
-        return 0;
-    case 'L':
-        return 1;
-    case 'C':
-        return 2;
-    default:
-        return 3;
+        case 'P':
+            return 0;
+        case 'L':
+            return 1;
+        case 'C':
+            return 2;
+        default:
+            return 3;
     }
 }
 
@@ -59,7 +59,9 @@ void Put32(cmcEeprom& image, int32_t a, uint32_t v) {
     Put16(image, a + 2, static_cast<uint16_t>(v));
 }
 
-bool HasWorkArea(const cmcEeprom& image) { return image.Size() >= kEnd; }
+bool HasWorkArea(const cmcEeprom& image) {
+    return image.Size() >= kEnd;
+}
 
 int ListCount(const cmcEeprom& image, int list) {
     if (list < 0 || list >= kListCountNo) return 0;

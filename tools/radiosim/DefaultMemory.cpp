@@ -18,7 +18,9 @@ constexpr int32_t kImageSize = wa::kEnd;
 constexpr int kTalkGroups = 32;  // per trunked channel
 constexpr int kRepeaters = 5;    // per LTR channel
 
-void put16(cmcEeprom& m, int32_t at, uint32_t v) { wa::Put16(m, at, uint16_t(v)); }
+void put16(cmcEeprom& m, int32_t at, uint32_t v) {
+    wa::Put16(m, at, uint16_t(v));
+}
 
 void putText(cmcEeprom& m, int32_t at, const char* text, int width) {
     const int n = int(std::strlen(text));
@@ -26,7 +28,7 @@ void putText(cmcEeprom& m, int32_t at, const char* text, int width) {
 }
 
 void alignmentValues(cmcEeprom& m) {
-    put16(m, 0x30, 4500);  // base frequency 450.0 MHz in 100 kHz units
+    put16(m, 0x30, 4500);   // base frequency 450.0 MHz in 100 kHz units
     m.SetByte(0x33, 0x60);  // CTCSS/DTCS level
     m.SetByte(0x34, 0x30);  // band-pass filter T1
     m.SetByte(0x35, 0x38);  // band-pass filter T2
@@ -49,13 +51,13 @@ void alignmentValues(cmcEeprom& m) {
     const int8_t slants[6] = {1, -1, 2, -2, 3, 0};
     for (int band = 0; band < 7; ++band)
         for (int k = 0; k < 6; ++k) m.SetByte(0x55 + 6 * band + k, uint8_t(slants[(k + band) % 6]));
-    m.SetByte(0x80, 0x50);  // power, low
-    m.SetByte(0x82, 0xC0);  // power, high
-    m.SetByte(0x83, 0x40);  // RSSI L0
-    m.SetByte(0x84, 0xA0);  // RSSI L2
-    m.SetByte(0x87, 0x80);  // reference oscillator
-    m.SetByte(0x88, 120);   // level-voltage target, RX
-    m.SetByte(0x89, 130);   // level-voltage target, TX
+    m.SetByte(0x80, 0x50);   // power, low
+    m.SetByte(0x82, 0xC0);   // power, high
+    m.SetByte(0x83, 0x40);   // RSSI L0
+    m.SetByte(0x84, 0xA0);   // RSSI L2
+    m.SetByte(0x87, 0x80);   // reference oscillator
+    m.SetByte(0x88, 120);    // level-voltage target, RX
+    m.SetByte(0x89, 130);    // level-voltage target, TX
     put16(m, 0x8C, 0x0300);  // LSD level, wide
     put16(m, 0x8E, 0x0180);  // LSD level, narrow
     m.SetByte(0x112, 0x50);  // squelch
@@ -75,7 +77,9 @@ void header(cmcEeprom& m, uint8_t mapRevision) {
     putText(m, 0x01D0, "DEFAULT MEMORY", 16);
 }
 
-std::string name(const char* prefix, int k) { return prefix + std::to_string(k + 1); }
+std::string name(const char* prefix, int k) {
+    return prefix + std::to_string(k + 1);
+}
 
 // Receive and transmit frequency (Hz) and flags of conventional channel k: the first three are
 // the simple channels of a new radio, the rest spread over the band.
@@ -92,15 +96,16 @@ void conventional(cmcEeprom& m, int k, bool smarTrunk) {
                                   {451500000, 456500000, true, true},
                                   {453000000, 453000000, true, false}};
     const uint32_t rx = 450100000u + uint32_t(k) * 112500u;
-    const Plan p = !smarTrunk && k < 3 ? first[k] : Plan{rx, rx + (k % 3 ? 0u : 5000000u), k % 2 == 1, false};
+    const Plan p =
+        !smarTrunk && k < 3 ? first[k] : Plan{rx, rx + (k % 3 ? 0u : 5000000u), k % 2 == 1, false};
     r.SetText(indField::Name, name(smarTrunk ? "ST " : "CH ", k));
     r.Set(indField::FreqR, p.rx);
     r.Set(indField::FreqT, p.tx);
     r.Set(indField::Nar, p.narrow);
     r.Set(indField::RfPo, p.low);
     r.Set(indField::ScnEna, k % 4 != 3);
-    if (k % 5 == 1) r.Set(indField::ToneR, 0x4000 | uint32_t(k % 50));         // analogue tone
-    if (k % 5 == 2) r.Set(indField::ToneT, 0x8000 | 0x13);                     // digital 023
+    if (k % 5 == 1) r.Set(indField::ToneR, 0x4000 | uint32_t(k % 50));  // analogue tone
+    if (k % 5 == 2) r.Set(indField::ToneT, 0x8000 | 0x13);              // digital 023
     if (k % 7 == 3) r.Set(indField::TxInh, 1);
     if (k % 6 == 0) r.Set(indField::DecC, 0);
     if (k % 6 == 1) r.Set(indField::EncC, 1);

@@ -36,7 +36,7 @@ class CliDocument : public ::testing::Test {
   protected:
     void SetUp() override { GTex().SetFile(testsupport::binDir() + "/PGQ58LM.OVL"); }
     ToolResult Tool(const std::vector<std::string>& args, std::vector<std::string> env = {},
-             const std::string& program = testsupport::binDir() + "/q58clone") {
+                    const std::string& program = testsupport::binDir() + "/q58clone") {
         testsupport::ChildProcess child;
         env.push_back("Q58_MESSAGE_LOG=" + messages.logPath());
         EXPECT_TRUE(child.start(program, args, env));
@@ -63,7 +63,8 @@ class CliDocument : public ::testing::Test {
         }
         EXPECT_TRUE(testsupport::writeFile(folder + "/PGQ58LM.OVL", ovl));
         if (initialFiles) {
-            for (int d : {0, 1}) fs::copy_file(Initial(d), folder + (d ? "/PGQ58LM_1.icf" : "/PGQ58LM_0.icf"));
+            for (int d : {0, 1})
+                fs::copy_file(Initial(d), folder + (d ? "/PGQ58LM_1.icf" : "/PGQ58LM_0.icf"));
         }
         return folder + "/q58clone";
     }

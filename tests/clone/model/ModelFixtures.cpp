@@ -103,7 +103,8 @@ void RandomFields(indChRecord& r, std::mt19937& random) {
         const indFieldLayout& l = FieldLayout(f);
         if (l.form == indFieldLayout::Text || l.form == indFieldLayout::CodeLen) {
             std::string s;
-            const int n = static_cast<int>(Draw(random, 0, l.form == indFieldLayout::Text ? 8 : 10));
+            const int n =
+                static_cast<int>(Draw(random, 0, l.form == indFieldLayout::Text ? 8 : 10));
             for (int k = 0; k < n; ++k) s += static_cast<char>(Draw(random, 0x21, 0x7E));
             r.SetText(f, s);
         } else {
@@ -155,10 +156,12 @@ void RandomDocument(cmcEeprom& image, std::mt19937& random) {
             image.SetByte(wa::RecordAddress(1, index) + rec::kRepeaterCount, uint8_t(repeaters));
         }
         if (system == 0 && Draw(random, 0, 1)) {
-            for (int b = 0; b < 5; ++b) SetBlackBit(image, index, static_cast<int>(Draw(random, 0, 126)));
+            for (int b = 0; b < 5; ++b)
+                SetBlackBit(image, index, static_cast<int>(Draw(random, 0, 126)));
         }
     }
-    const int counts[3] = {static_cast<int>(Draw(random, 0, 10)), static_cast<int>(Draw(random, 0, 10)),
+    const int counts[3] = {static_cast<int>(Draw(random, 0, 10)),
+                           static_cast<int>(Draw(random, 0, 10)),
                            static_cast<int>(Draw(random, 0, 10))};
     const int kinds[3] = {kKindEncoder, kKindDecoder, kKindStation};
     const int lists[3] = {wa::kListEncoders, wa::kListDecoders, wa::kListStations};
@@ -172,7 +175,8 @@ void RandomDocument(cmcEeprom& image, std::mt19937& random) {
         wa::SetListCount(image, lists[t], counts[t]);
     }
     for (int i = 0; i < wa::kSeedCount; ++i) {
-        if (Draw(random, 0, 3) == 0) wa::Put32(image, wa::kSeeds + 4 * i, Draw(random, 0, rec::kMaxFrequency));
+        if (Draw(random, 0, 3) == 0)
+            wa::Put32(image, wa::kSeeds + 4 * i, Draw(random, 0, rec::kMaxFrequency));
     }
 }
 
@@ -186,12 +190,15 @@ void RandomRawDocument(cmcEeprom& image, std::mt19937& random) {
         const uint8_t groups = r[rec::kTrunk];
         const uint8_t repeaters = r[rec::kRepeaterCount];
         for (int32_t k = 4; k < 56; ++k) r[k] = static_cast<uint8_t>(Draw(random, 0, 255));
-        for (int32_t k = rec::kRepeaterHead; k < rec::kTrunk; ++k) r[k] = static_cast<uint8_t>(Draw(random, 0, 255));
+        for (int32_t k = rec::kRepeaterHead; k < rec::kTrunk; ++k)
+            r[k] = static_cast<uint8_t>(Draw(random, 0, 255));
         r[rec::kRepeaterCount] = repeaters;
-        for (int32_t k = rec::kTrunk + 1; k < rec::kTalkGroups; ++k) r[k] = static_cast<uint8_t>(Draw(random, 0, 255));
+        for (int32_t k = rec::kTrunk + 1; k < rec::kTalkGroups; ++k)
+            r[k] = static_cast<uint8_t>(Draw(random, 0, 255));
         r[rec::kTrunk] = groups;
     }
-    for (int32_t a = wa::kEncoders; a < wa::kEnd; ++a) image.SetByte(a, static_cast<uint8_t>(Draw(random, 0, 255)));
+    for (int32_t a = wa::kEncoders; a < wa::kEnd; ++a)
+        image.SetByte(a, static_cast<uint8_t>(Draw(random, 0, 255)));
 }
 
 std::string PackedRegion(const cmcEeprom& image) {

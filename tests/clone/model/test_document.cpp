@@ -309,9 +309,10 @@ TEST_F(Document, NormaliseUpgradesTheOldestLayoutAndTakesTheProgramsBytes) {
     EXPECT_EQ(image.GetByte(0x0003), doc.Initial().GetByte(0x0003));
     EXPECT_EQ(image.GetByte(0x02D5) & 0x40, 0x40);
     EXPECT_EQ(wa::Get32(image, 0x02B4), 86399940u);
-    EXPECT_EQ(std::memcmp(image.Data() + 0x0292, "AB   xyz", 8), 0);  // rule B
-    EXPECT_EQ(std::memcmp(image.Data() + 0x029A, "AB  \x10xyz", 8), 0);    // rule A
-    EXPECT_EQ(std::memcmp(image.Data() + 0x0262, "FIRST TEXT          SECOND TEXT         ", 40), 0);
+    EXPECT_EQ(std::memcmp(image.Data() + 0x0292, "AB   xyz", 8), 0);     // rule B
+    EXPECT_EQ(std::memcmp(image.Data() + 0x029A, "AB  \x10xyz", 8), 0);  // rule A
+    EXPECT_EQ(std::memcmp(image.Data() + 0x0262, "FIRST TEXT          SECOND TEXT         ", 40),
+              0);
     EXPECT_EQ(image.GetByte(0x02C6), 0x1A);
     EXPECT_EQ(image.GetByte(0x02CB), 0x6F);
 }

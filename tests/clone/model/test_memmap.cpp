@@ -16,7 +16,9 @@ int32_t Address(const cmcEeprom& image, int entry) {
     return memmap::Directory(image, entry).pointer + 0x200;
 }
 
-int32_t UsedEnd(const cmcEeprom& image) { return wa::Get16(image, 0x0422) + 0x200; }
+int32_t UsedEnd(const cmcEeprom& image) {
+    return wa::Get16(image, 0x0422) + 0x200;
+}
 
 // A fresh image that holds only the radio's region of another, expanded.
 void ExpandCopy(const cmcEeprom& from, cmcEeprom& to) {
@@ -237,11 +239,10 @@ TEST(PackOverflow, LowRegionItemsEndAtOrBelow0x1FDE) {
             for (int e = 0; e <= 10 && !found; ++e) {
                 for (int d = 0; d <= 10 && !found; ++d) {
                     for (int s = 1; s <= 10 && !found; ++s) {
-                        if (0x0424 + 24 * n + 150 + 200 + 34 * e + 58 * d + 10 * s != end)
-                            continue;
+                        if (0x0424 + 24 * n + 150 + 200 + 34 * e + 58 * d + 10 * s != end) continue;
                         found = true;
-                        SCOPED_TRACE(testing::Message() << "end " << end << " n " << n << " e "
-                                                        << e << " d " << d << " s " << s);
+                        SCOPED_TRACE(testing::Message() << "end " << end << " n " << n << " e " << e
+                                                        << " d " << d << " s " << s);
                         cmcEeprom image;
                         LowRegionDocument(image, n, e, d, s);
                         const bool fits = end <= 0x1FDE;

@@ -64,7 +64,8 @@ std::set<std::pair<int32_t, int>> Footprint(const Entry& e, indField f) {
 void AddChangedBits(const cmcEeprom& base, const cmcEeprom& changed,
                     std::set<std::pair<int32_t, int>>& bits) {
     for (int32_t a = 0; a < base.Size(); a += 4096) {
-        if (std::memcmp(base.Data() + a, changed.Data() + a, std::min<int32_t>(4096, base.Size() - a)) == 0)
+        if (std::memcmp(base.Data() + a, changed.Data() + a,
+                        std::min<int32_t>(4096, base.Size() - a)) == 0)
             continue;
         for (int32_t b = a; b < std::min<int32_t>(a + 4096, base.Size()); ++b) {
             const uint8_t diff = base.GetByte(b) ^ changed.GetByte(b);
@@ -133,27 +134,27 @@ TEST(WorkingRecord, KeepsThePositionsTheRadioFixes) {
         int bit;         // its lowest bit there
     };
     const Case cases[] = {
-        {2, indField::Name, 16, 0},       {2, indField::FreqR, 31, 0},
-        {2, indField::FreqT, 35, 0},      {2, indField::TxInh, 32, 7},
-        {2, indField::Nar, 36, 2},        {3, indField::RfPo, 36, 4},
-        {3, indField::ToneR, 39, 0},      {3, indField::ToneT, 41, 0},
-        {0, indField::FreqR, 33, 0},      {0, indField::FreqT, 37, 0},
-        {0, indField::Nar, 4, 3},         {0, indField::PartTG, 27, 0},
-        {0, indField::ColCode, 28, 0},    {0, indField::HsidId, 39, 0},
-        {0, indField::AsidId, 40, 0},     {0, indField::MinId, 43, 0},
-        {0, indField::RssiPfd, 52, 0},    {0, indField::NearS, 53, 4},
-        {0, indField::FarS, 53, 0},       {0, indField::RssiMin, 54, 0},
-        {0, indField::RssiLoss, 55, 0},   {0, indField::LastS, 24, 0},
-        {0, indField::RssiEna, 24, 2},    {0, indField::RoamInh, 25, 1},
-        {0, indField::RssiArea, 25, 7},   {0, indField::PreemptRssi, 29, 0},
-        {1, indField::AreaBit, 27, 0},    {1, indField::Rpt, 28, 0},
-        {1, indField::RxMon, 4, 2},       {1, indField::PwrSave, 4, 7},
-        {1, indField::AbcdT, 5, 3},       {1, indField::ScrmOn, 5, 0},
-        {1, indField::BlkMd, 6, 0},       {1, indField::DeadB, 6, 5},
-        {1, indField::AtbBk, 7, 0},       {1, indField::AutRst, 7, 3},
-        {1, indField::UsrEdt, 8, 1},      {1, indField::EdtTg, 8, 3},
-        {1, indField::GrpSel, 8, 4},      {1, indField::DecC, 13, 0},
-        {1, indField::EncC, 15, 0},       {0, indField::TalkGroups, 268, 0},
+        {2, indField::Name, 16, 0},     {2, indField::FreqR, 31, 0},
+        {2, indField::FreqT, 35, 0},    {2, indField::TxInh, 32, 7},
+        {2, indField::Nar, 36, 2},      {3, indField::RfPo, 36, 4},
+        {3, indField::ToneR, 39, 0},    {3, indField::ToneT, 41, 0},
+        {0, indField::FreqR, 33, 0},    {0, indField::FreqT, 37, 0},
+        {0, indField::Nar, 4, 3},       {0, indField::PartTG, 27, 0},
+        {0, indField::ColCode, 28, 0},  {0, indField::HsidId, 39, 0},
+        {0, indField::AsidId, 40, 0},   {0, indField::MinId, 43, 0},
+        {0, indField::RssiPfd, 52, 0},  {0, indField::NearS, 53, 4},
+        {0, indField::FarS, 53, 0},     {0, indField::RssiMin, 54, 0},
+        {0, indField::RssiLoss, 55, 0}, {0, indField::LastS, 24, 0},
+        {0, indField::RssiEna, 24, 2},  {0, indField::RoamInh, 25, 1},
+        {0, indField::RssiArea, 25, 7}, {0, indField::PreemptRssi, 29, 0},
+        {1, indField::AreaBit, 27, 0},  {1, indField::Rpt, 28, 0},
+        {1, indField::RxMon, 4, 2},     {1, indField::PwrSave, 4, 7},
+        {1, indField::AbcdT, 5, 3},     {1, indField::ScrmOn, 5, 0},
+        {1, indField::BlkMd, 6, 0},     {1, indField::DeadB, 6, 5},
+        {1, indField::AtbBk, 7, 0},     {1, indField::AutRst, 7, 3},
+        {1, indField::UsrEdt, 8, 1},    {1, indField::EdtTg, 8, 3},
+        {1, indField::GrpSel, 8, 4},    {1, indField::DecC, 13, 0},
+        {1, indField::EncC, 15, 0},     {0, indField::TalkGroups, 268, 0},
     };
     for (const Case& c : cases) {
         const Entry e{"channel", kKindChannel1, {c.system, c.system, 0}, 3};
@@ -232,8 +233,8 @@ TEST(WorkingRecord, IndexOutsideItsRangeLoadsNothing) {
         int kind;
         int index;
     };
-    const Case cases[] = {{kKindChannel1, 250}, {kKindChannel1, -1}, {kKindUserChar, 16},
-                          {kKindEncoder, 10},   {kKindRepeater, 20}, {kKindListEntry, 1},
+    const Case cases[] = {{kKindChannel1, 250},  {kKindChannel1, -1},   {kKindUserChar, 16},
+                          {kKindEncoder, 10},    {kKindRepeater, 20},   {kKindListEntry, 1},
                           {kKindListEntry, 250}, {kKindBlackList, 128}, {7, 0}};
     indChRecord r;
     for (const Case& c : cases) {

@@ -19,7 +19,7 @@ TEST(ChannelList, AppendFindAndCountBySystem) {
     EXPECT_EQ(wa::ListCount(image, wa::kListSystem0 + 2), 2);
     EXPECT_EQ(wa::Find(image, wa::kCodeConv, 1), 2);
     EXPECT_EQ(wa::Find(image, wa::kCodePassport, 0), 1);
-    EXPECT_EQ(wa::Find(image, wa::kCodeLtr, 0), 255);   // not in the list
+    EXPECT_EQ(wa::Find(image, wa::kCodeLtr, 0), 255);  // not in the list
     EXPECT_EQ(wa::Find(image, wa::kCodeConv, 7), 255);
     EXPECT_EQ(wa::EntriesOf(image, wa::kCodeConv), 2);
     EXPECT_EQ(wa::EntriesNotOf(image, wa::kCodeConv), 1);
@@ -32,7 +32,8 @@ TEST(ChannelList, RemoveMovesLaterEntriesUpAndRenumbersTheirSystem) {
     ASSERT_TRUE(wa::Remove(image, wa::kCodeConv, 0));
     EXPECT_EQ(wa::ListLength(image), 3);
     EXPECT_EQ(wa::ListCount(image, wa::kListChannels), 3);
-    const wa::ListEntry expected[] = {{wa::kCodePassport, 0}, {wa::kCodeConv, 0}, {wa::kCodeConv, 1}};
+    const wa::ListEntry expected[] = {
+        {wa::kCodePassport, 0}, {wa::kCodeConv, 0}, {wa::kCodeConv, 1}};
     for (int p = 0; p < 3; ++p) {
         EXPECT_EQ(wa::Entry(image, p).code, expected[p].code) << p;
         EXPECT_EQ(wa::Entry(image, p).index, expected[p].index) << p;
@@ -110,10 +111,10 @@ TEST(KindLimits, TableRowsAndTheRecordsOwnRange) {
         int kind, first, last;
         bool editable;
     };
-    const Row rows[] = {{0, 0, 0, false},    {1, 0, 249, true},  {4, 0, 15, true},
-                        {9, 1, 8, false},    {12, 1, 3, false},  {14, 0, 249, false},
-                        {19, 0, 19, true},   {22, 0, 250, true}, {24, 0, 126, false},
-                        {25, 0, 0, false},   {-1, 0, 0, false}};
+    const Row rows[] = {{0, 0, 0, false},  {1, 0, 249, true},  {4, 0, 15, true},
+                        {9, 1, 8, false},  {12, 1, 3, false},  {14, 0, 249, false},
+                        {19, 0, 19, true}, {22, 0, 250, true}, {24, 0, 126, false},
+                        {25, 0, 0, false}, {-1, 0, 0, false}};
     for (const Row& r : rows) {
         const indKindLimit l = KindLimit(r.kind);
         EXPECT_EQ(l.first, r.first) << r.kind;
