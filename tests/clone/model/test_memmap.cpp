@@ -298,3 +298,68 @@ TEST(PackOverflow, TheUsedMemoryEndsAtOrBelow0x7FDE) {
         }
     }
 }
+
+namespace {
+
+// Channels before the low limit: nc conventional, l LTR with r repeaters each, p Passport.
+struct LowLayout {
+    int nc = -1, l = 0, r = 0, p = 0;
+};
+
+// Where the seeds (entry 3) or the pointer table of entry 4 end for such a layout.
+int32_t LowEnd(const LowLayout& x, int entry) {
+    const int32_t afterEntry1 = 0x0424 + 24 * (x.nc + x.l + x.p) + x.l * (12 + 10 * x.r + 2);
+    const int32_t afterSeeds = afterEntry1 + 150 + 200;
+    return entry == 3 ? afterSeeds : afterSeeds + 36 * (x.l + x.p);
+}
+
+LowLayout FindLayout(int32_t end, int entry) {
+    for (int l = 1; l < 40; ++l) {
+        for (int r = 0; r <= 20; ++r) {
+            for (int p = 0; p < (entry == 3 ? 1 : 60); ++p) {
+                for (int nc = 0; nc + l + p <= 249; ++nc) {
+                    const LowLayout x{nc, l, r, p};
+                    if (LowEnd(x, entry) == end) return x;
+                }
+            }
+        }
+    }
+    return {};
+}
+
+void BuildLow(cmcEeprom& image, const LowLayout& x) {
+    FreshImage(image);
+    for (int k = 0; k < x.l; ++k) AddRepeaters(image, 1, AddChannel(image, 1, "L", 0), x.r);
+    for (int k = 0; k < x.p; ++k) AddChannel(image, 0, "P", 460000000);
+    for (int k = 0; k < x.nc; ++k) wa::AddChannel(image, 2);
+    wa::Put32(image, wa::kSeeds, 451000000);
+}
+
+}  // namespace
+
+// The seeds are written only when they end at or below 0x1FDE.
+TEST(PackOverflow, SeedsEndAtOrBelow0x1FDE) {
+    for (int32_t end : {0x1FDE, 0x1FE0}) {
+        const LowLayout x = FindLayout(end, 3);
+        ASSERT_GE(x.nc, 0) << end;
+        cmcEeprom image;
+        BuildLow(image, x);
+        EXPECT_FALSE(memmap::Pack(image));  // the trunk items behind them cannot fit either way
+        const int32_t seeds = Address(image, 3);
+        EXPECT_EQ(seeds + 200, end);
+        EXPECT_EQ(wa::Get32(image, seeds) == 451000000u, end <= 0x1FDE) << end;
+    }
+}
+
+// The pointer table of entry 4 must end below 0x1FDF.
+TEST(PackOverflow, Entry4PointerTableEndsBelow0x1FDF) {
+    for (int32_t end : {0x1FDE, 0x1FE0}) {
+        const LowLayout x = FindLayout(end, 4);
+        ASSERT_GE(x.nc, 0) << end;
+        cmcEeprom image;
+        BuildLow(image, x);
+        EXPECT_EQ(memmap::Pack(image), end <= 0x1FDE) << end;
+        EXPECT_EQ(memmap::Directory(image, 4).count, x.l + x.p);
+        EXPECT_EQ(Address(image, 4) + 2 * (x.l + x.p), end);
+    }
+}
