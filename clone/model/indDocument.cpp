@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "clone/image/indDocFile.h"
@@ -229,8 +230,13 @@ int indDocument::OpenRepeaterData(const std::string& path, int system, int index
 }
 
 void indDocument::TakeRead(const cmcEeprom& image) {
-    m_working.Assign(image);
-    if (m_working.Size() != kImageSize) m_working.SetSize(kImageSize);
+    if (image.Size() == kImageSize) {
+        m_working.Assign(image);
+    } else {  // a job image of another size: its radio region counts
+        m_working.SetSize(kImageSize);
+        const int32_t n = std::min<int32_t>(image.Size(), kLastAddress + 1);
+        if (n > 0) m_working.WriteBlock(0, image.Data(), n);
+    }
     Normalize(m_working, false);
     m_name.clear();
     m_readModified = true;

@@ -339,3 +339,19 @@ TEST_F(Document, RecordCleanUpsFollowTheFieldMeanings) {
     EXPECT_EQ(w.GetByte(wa::RecordAddress(1, l) + 28), 255);
     EXPECT_EQ(w.GetByte(wa::RecordAddress(1, l) + 58), 3);
 }
+
+TEST_F(Document, AReadOfTheRadiosSizeIsExpandedIntoTheWorkingArea) {
+    cmcEeprom full;
+    full.Assign(doc.Working());
+    AddChannel(full, 3, "ST", 450000000);
+    AddChannel(full, 0, "PP", 460000000);
+    ASSERT_TRUE(normalize::Normalize(full, doc.Initial(), true));
+    cmcEeprom radio;
+    radio.SetSize(0x7FE0);
+    radio.WriteBlock(0, full.Data(), 0x7FE0);
+    doc.TakeRead(radio);
+    EXPECT_EQ(doc.Working().Size(), indDocument::kImageSize);
+    EXPECT_EQ(wa::ListLength(doc.Working()), 3);
+    EXPECT_EQ(wa::Entry(doc.Working(), 1).code, wa::kCodeSmarTrunk);
+    EXPECT_TRUE(doc.Modified());
+}
