@@ -144,6 +144,14 @@ int indDocument::OpenFile(const std::string& path, bool quiet) {
     return kOk;
 }
 
+int indDocument::OpenAsking(const std::string& path,
+                            const std::function<bool(std::string& path)>& saveAs) {
+    const std::string current = m_name.empty() ? m_currentDirectory + "/Untitled" : m_name;
+    const bool same = strcasecmp(path.c_str(), current.c_str()) == 0;
+    if (SaveQuestion(same, saveAs) == Outcome::Cancel) return kCancelled;
+    return OpenFile(path);
+}
+
 int indDocument::Save(const std::string& path, bool quiet) {
     cmcEeprom packed;
     packed.Assign(m_working);

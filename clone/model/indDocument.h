@@ -70,6 +70,10 @@ class indDocument {
     void New();
     // Opens a clone file: checks, expand, normalise. On failure the document stays as it was.
     int OpenFile(const std::string& path, bool quiet = false);
+    // The editor's Open of a path: the save question first (about another file when the path is
+    // the open document's, letter case aside), then OpenFile. kCancelled when the question was
+    // cancelled.
+    int OpenAsking(const std::string& path, const std::function<bool(std::string& path)>& saveAs);
     // Packs the working area (normalise with pack) and writes the clone file. On success the
     // document is unchanged and named path; on failure it stays modified and keeps its name.
     int Save(const std::string& path, bool quiet = false);

@@ -355,3 +355,43 @@ TEST_F(Document, AReadOfTheRadiosSizeIsExpandedIntoTheWorkingArea) {
     EXPECT_EQ(wa::Entry(doc.Working(), 1).code, wa::kCodeSmarTrunk);
     EXPECT_TRUE(doc.Modified());
 }
+
+TEST_F(Document, OpeningAsksAboutUnsavedChanges) {
+    const std::string path = dir.file("Open.icf");
+    ASSERT_EQ(doc.Save(path, true), 0);
+    const std::string other = dir.file("other.icf");
+    ASSERT_EQ(indDocFile::Save(other, doc.Working(), true), 0);
+    int dialogs = 0;
+    auto saveAs = [&](std::string& p) {
+        ++dialogs;
+        p = dir.file("copy.icf");
+        return true;
+    };
+    // The open file again, named in other letter case: Yes saves to another file first.
+    Edit();
+    {
+        testsupport::MessageScript script("yes");
+        // Saved as copy.icf first; OPEN.ICF itself does not exist on this file system.
+        EXPECT_EQ(doc.OpenAsking(dir.file("OPEN.ICF"), saveAs), cmcCldFile::kFileOpen);
+        EXPECT_EQ(dialogs, 1);
+        ASSERT_EQ(script.lines().size(), 2u);  // the question, then the failed open
+        EXPECT_NE(script.lines()[0].find("another file"), std::string::npos);
+        EXPECT_TRUE(testsupport::fileExists(dir.file("copy.icf")));
+    }
+    // Another file: the question names the document, and Yes saves under its name.
+    Edit();
+    {
+        testsupport::MessageScript script("yes");
+        EXPECT_EQ(doc.OpenAsking(other, saveAs), 0);
+        EXPECT_EQ(dialogs, 1);
+        ASSERT_EQ(script.lines().size(), 1u);
+        EXPECT_NE(script.lines()[0].find("to copy.icf?"), std::string::npos) << script.lines()[0];
+        EXPECT_EQ(doc.Name(), other);
+    }
+    Edit();
+    {
+        testsupport::MessageScript script("cancel");
+        EXPECT_EQ(doc.OpenAsking(path, saveAs), indDocument::kCancelled);
+        EXPECT_EQ(doc.Name(), other);
+    }
+}
