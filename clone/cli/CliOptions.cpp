@@ -40,8 +40,11 @@ std::string Usage() {
            "  ports             list the serial devices with their COM numbers\n"
            "  info              identify the transceiver and show its identification record\n"
            "  read -o FILE      read the transceiver into a clone file\n"
-           "  write FILE        check a clone file and write it into the transceiver\n"
-           "  check FILE        check a clone file\n"
+           "  write FILE        open a clone file as the editor does and write it into the\n"
+           "                    transceiver\n"
+           "  check FILE        open a clone file as the editor does (checks, expand, normalise)\n"
+           "  channels FILE     list the channels of all four systems, tab-separated\n"
+           "  normalize IN OUT  open a clone file and save it as the editor does\n"
            "\n"
            "Options (defaults from the cloning program's settings):\n"
            "  --port N          use COM N\n"
@@ -104,12 +107,22 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
         return false;
     }
     o.command = positional[0];
-    const bool takesFile = o.command == "write" || o.command == "check";
+    const bool takesFile = o.command == "write" || o.command == "check" || o.command == "channels";
+    const bool takesTwo = o.command == "normalize";
     const bool known =
-        takesFile || o.command == "ports" || o.command == "info" || o.command == "read";
+        takesFile || takesTwo || o.command == "ports" || o.command == "info" || o.command == "read";
     if (!known) {
         error = "unknown command " + o.command;
         return false;
+    }
+    if (takesTwo) {
+        if (positional.size() != 3) {
+            error = o.command + " needs IN and OUT";
+            return false;
+        }
+        o.file = positional[1];
+        o.output = positional[2];
+        return true;
     }
     if (positional.size() != (takesFile ? 2u : 1u)) {
         error = takesFile ? o.command + " needs one FILE" : o.command + " takes no FILE";

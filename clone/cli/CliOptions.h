@@ -15,9 +15,9 @@ constexpr int kExitUsage = 64;
 constexpr int kExitCancelled = 69;
 
 struct CliOptions {
-    std::string command;          // ports, info, read, write, check
-    std::string file;             // write FILE, check FILE
-    std::string output;           // read -o FILE
+    std::string command;          // ports, info, read, write, check, channels, normalize
+    std::string file;             // write FILE, check FILE, channels FILE, normalize IN
+    std::string output;           // read -o FILE, normalize OUT
     std::optional<int> port;      // --port N
     bool highSpeed = false;       // --high-speed
     std::optional<int> password;  // --password NNNNNN

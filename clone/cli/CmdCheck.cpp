@@ -1,23 +1,34 @@
-// q58clone check FILE: the checks the cloning program runs when it opens a clone file.
+// q58clone check FILE: the cloning program's whole open path (checks, expand, normalise), then
+// what the file holds and the range a write of it covers.
 #include <cstdio>
 
+#include "clone/cli/CliDocument.h"
 #include "clone/cli/Commands.h"
-#include "clone/image/cmcEeprom.h"
 #include "clone/image/indDocFile.h"
 #include "clone/link/indCloneSeq.h"
+#include "clone/model/indWorkArea.h"
 
 namespace q58cli {
 
 int RunCheck(const CliOptions& options, const CliSettings&) {
-    cmcEeprom image;
-    image.SetSize(indCloneSeq::kImageSize);
-    const int result = indDocFile::Open(options.file, image);
-    if (result == 0) {
-        const auto ranges = indCloneSeq::WriteRanges(image, false);
-        std::printf("%s: OK, comment \"%s\", a write covers 0x%04X-0x%04X\n", options.file.c_str(),
-                    indDocFile::Comment(image).c_str(), ranges[0].first, ranges[0].last);
+    auto document = NewDocument();
+    const int result = OpenDocument(*document, options.file);
+    if (result != 0) return result;
+    cmcEeprom packed;
+    if (!document->PrepareWrite(packed)) {
+        indDocument::Report(indDocument::kOverflow);
+        return indDocument::kOverflow;
     }
-    return result;
+    const cmcEeprom& image = document->Working();
+    const auto ranges = indCloneSeq::WriteRanges(packed, false);
+    std::printf(
+        "%s: OK, comment \"%s\", %d channels (Passport %d, LTR %d, conventional %d, "
+        "SmarTrunk %d), a write covers 0x%04X-0x%04X\n",
+        options.file.c_str(), indDocFile::Comment(image).c_str(),
+        wa::ListCount(image, wa::kListChannels), wa::ListCount(image, wa::kListSystem0),
+        wa::ListCount(image, wa::kListSystem0 + 1), wa::ListCount(image, wa::kListSystem0 + 2),
+        wa::ListCount(image, wa::kListSystem0 + 3), ranges[0].first, ranges[0].last);
+    return 0;
 }
 
 }  // namespace q58cli

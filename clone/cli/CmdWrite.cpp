@@ -1,13 +1,15 @@
-// q58clone write FILE: checks a clone file, shows the range it will write, asks unless --yes,
-// and writes it into the transceiver.
+// q58clone write FILE: opens a clone file as the editor does (checks, expand, normalise), packs
+// it as the editor packs before a write, shows the range it will write, asks unless --yes, and
+// writes it into the transceiver (adapted to the oldest memory layout when the transceiver has
+// it).
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "clone/cli/CliDocument.h"
 #include "clone/cli/CliLink.h"
 #include "clone/cli/Commands.h"
 #include "clone/image/cmcEeprom.h"
-#include "clone/image/indDocFile.h"
 #include "clone/text/cmcGTex.h"
 
 namespace q58cli {
@@ -25,10 +27,14 @@ bool Confirm() {
 }  // namespace
 
 int RunWrite(const CliOptions& options, const CliSettings& settings) {
-    cmcEeprom image;
-    image.SetSize(indCloneSeq::kImageSize);
-    const int loaded = indDocFile::Open(options.file, image);
+    auto document = NewDocument();
+    const int loaded = OpenDocument(*document, options.file);
     if (loaded != 0) return loaded;
+    cmcEeprom image;
+    if (!document->PrepareWrite(image)) {
+        indDocument::Report(indDocument::kOverflow);
+        return indDocument::kOverflow;
+    }
     CliLink link(options, settings);
     if (!link.Ready()) return kExitUsage;
     const auto ranges = indCloneSeq::WriteRanges(image, options.maker);

@@ -9,5 +9,7 @@ int RunInfo(const CliOptions& options, const CliSettings& settings);
 int RunRead(const CliOptions& options, const CliSettings& settings);
 int RunWrite(const CliOptions& options, const CliSettings& settings);
 int RunCheck(const CliOptions& options, const CliSettings& settings);
+int RunChannels(const CliOptions& options, const CliSettings& settings);
+int RunNormalize(const CliOptions& options, const CliSettings& settings);
 
 }  // namespace q58cli

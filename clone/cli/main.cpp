@@ -31,5 +31,7 @@ int main(int argc, char** argv) {
     if (options.command == "info") return q58cli::RunInfo(options, settings);
     if (options.command == "read") return q58cli::RunRead(options, settings);
     if (options.command == "write") return q58cli::RunWrite(options, settings);
+    if (options.command == "channels") return q58cli::RunChannels(options, settings);
+    if (options.command == "normalize") return q58cli::RunNormalize(options, settings);
     return q58cli::RunCheck(options, settings);
 }

@@ -17,7 +17,7 @@ using testsupport::RadioSim;
 
 namespace {
 
-const radiosim::Memory kDefault = radiosim::buildDefaultMemory(3, 3);
+const radiosim::Memory kDefault = radiosim::buildDefaultMemory(radiosim::kDefaultChannels, 3);
 const uint16_t kReadEnd = radiosim::readEnd(kDefault, 3);
 const std::string kEndText = "Vexa Inc.";
 

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "clone/image/cmcEeprom.h"
+#include "clone/model/indMemMap.h"
+#include "clone/model/indWorkArea.h"
 #include "tools/radiosim/AdjustModel.h"
 #include "tools/radiosim/DefaultMemory.h"
 #include "tools/radiosim/FaultPlan.h"
@@ -78,11 +81,11 @@ TEST(RadioSimOptions, RejectsBadValuesAndUnknownOptions) {
     EXPECT_TRUE(o.config.faults.armed(Fault::Slow));
 }
 
-// The default memory passes the cloning program's strict data check, and its directory is
-// consistent: areas follow each other, the end pointer is right behind the closing text, and
-// the adjust utility finds the channels where it looks for them.
-TEST(RadioSimDefaultMemory, IsAConsistentImageOfTheRadio) {
-    for (int channels : {0, 3, 40, kMaxChannels}) {
+// The default memory passes the cloning program's strict data check, holds channels of all
+// four systems with their tables, packed consistently (expand and pack give it back), and the
+// adjust utility finds the conventional channels where it looks for them.
+TEST(RadioSimDefaultMemory, IsAConsistentImageOfARadioInService) {
+    for (int channels : {0, 3, 40, kDefaultChannels, 150, kMaxChannels}) {
         SCOPED_TRACE(channels);
         const Memory m = buildDefaultMemory(channels, 3);
         ASSERT_EQ(m.size(), kMemorySize);
@@ -97,26 +100,37 @@ TEST(RadioSimDefaultMemory, IsAConsistentImageOfTheRadio) {
         const uint32_t u = be16(m, 0x0422);
         EXPECT_EQ(std::memcmp(&m[u + 504], "VEXA Inc", 8), 0);
         EXPECT_EQ(lastUsedAddress(m), u + 0x1FF);
-
-        const uint8_t tags[11] = {22, 0, 40, 46, 0, 48, 49, 47, 0, 26, 99};
-        for (int e = 0; e < 11; ++e) EXPECT_EQ(m[0x03F8 + 4 * e], tags[e]) << "entry " << e;
-        EXPECT_EQ(be16(m, 0x03FA), 0x0224u);
         EXPECT_EQ(m[0x03F9], channels);
-        EXPECT_EQ(be16(m, 0x0402), 0x0224u + 24u * uint32_t(channels));  // no LTR channels
+        EXPECT_EQ(be16(m, 0x03FA), 0x0224u);
         EXPECT_EQ(m[0x0421], 156);
-        EXPECT_EQ(be16(m, 0x0406), be16(m, 0x0402) + 150);
-        EXPECT_EQ(be16(m, 0x040E), be16(m, 0x0406) + 200);
 
-        // What the adjust utility reads: directory bytes of code 26, present channels.
+        // Expanded into the cloning program's working area and packed again: the same memory.
+        cmcEeprom image;
+        image.SetSize(wa::kEnd);
+        image.WriteBlock(0, m.data(), int32_t(m.size()));
+        memmap::Expand(image);
+        EXPECT_EQ(wa::ListLength(image), channels);
+        if (channels >= 6) {
+            for (int s = 0; s < 4; ++s) EXPECT_GT(wa::ListCount(image, 1 + s), 0) << s;
+            EXPECT_GT(wa::TalkGroups(image, 0, 0), 0);
+            EXPECT_GT(wa::Repeaters(image, 1, 0), 0);
+            EXPECT_GT(wa::BlackListBits(image, 0, 0), 0);
+        }
+        ASSERT_TRUE(memmap::Pack(image));
+        EXPECT_EQ(std::memcmp(image.Data(), m.data(), u + 0x200), 0);
+
+        // What the adjust utility reads: directory bytes of code 26 and the companion items'
+        // receive frequencies.
         const size_t base = be16(m, 0x03FA) + 513;
         const size_t block = be16(m, 0x041E) + 512;
-        EXPECT_EQ(m[0x041D], channels);
         for (int k = 0; k < channels; ++k) {
-            EXPECT_EQ(m[base + 24 * size_t(k)], 26);
-            EXPECT_NE(be32(m, block + 32 * size_t(k) + 4), 0u);
+            if (m[base + 24 * size_t(k)] != 26) continue;
+            EXPECT_NE(be32(m, block + 32 * size_t(k) + 4), 0u) << k;
         }
-        EXPECT_EQ(block + 32 * size_t(channels) + 8, u + 0x200);
     }
+    // The default reaches far into the memory, as a radio in service does.
+    const Memory m = buildDefaultMemory(kDefaultChannels, 3);
+    EXPECT_GT(be16(m, 0x0422) + 0x200u, 0x3000u);
 }
 
 TEST(RadioSimIdentRecord, CarriesTheFieldsTheProgramsRead) {

@@ -29,7 +29,7 @@ std::string SimOptions::usage() {
            "  --save FILE         write the memory to a clone file at the end\n"
            "  --trace FILE        log every frame with a millisecond timestamp\n"
            "  --wire-time         pace the bytes at the line speed (10 bit times each)\n"
-           "  --channels N        conventional channels of the default memory (0-250, 3)\n"
+           "  --channels N        channels of the default memory, all four systems (0-249, 60)\n"
            "  --variant DDDD      model variant, four digits (0000)\n"
            "  --map-rev N         map revision reported in the identification (0-15, 3)\n"
            "  --password DDDDDD   set a clone password (six digits)\n"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/radiosim/DefaultMemory.h"
 #include "tools/radiosim/SimConfig.h"
 
 namespace radiosim {
@@ -13,7 +14,7 @@ struct SimOptions {
     std::string save;   // clone file to write the memory to at the end
     std::string trace;  // frame log
     bool wireTime = false;
-    int channels = 3;  // conventional channels of the default memory
+    int channels = kDefaultChannels;  // channels of the default memory
     SimConfig config;
 
     enum class Parse { Run, Help, Error };

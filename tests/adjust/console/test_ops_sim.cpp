@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -61,7 +62,13 @@ std::vector<Cmd> cmds(std::initializer_list<std::pair<int, int>> list) {
 
 class OpsSim : public ::testing::Test {
   protected:
-    void start(const std::vector<std::string>& options = {}) {
+    // The radio holds three conventional channels unless the options say otherwise (the
+    // expectations below describe them).
+    void start(std::vector<std::string> options = {}) {
+        const bool memoryGiven = std::find_if(options.begin(), options.end(), [](const auto& o) {
+                                     return o == "--channels" || o == "--image";
+                                 }) != options.end();
+        if (!memoryGiven) options.insert(options.begin(), {"--channels", "3"});
         ASSERT_TRUE(sim.start(options)) << sim.startError();
         fx = std::make_unique<AdjustFixture>(sim.linkPath(), [this](AdjustProgram& p) {
             auto o = std::make_unique<Ops>(p.main(), p.com(), p.seq(), p.radio());
@@ -202,7 +209,7 @@ TEST_F(OpsSim, ModNWithTheMiddleBandwidthEndsWithTheMiddleSetting) {
     // The default memory with the middle bandwidth bit (155h bit 7) set.
     {
         testsupport::RadioSim plain;
-        ASSERT_TRUE(plain.start()) << plain.startError();
+        ASSERT_TRUE(plain.start({"--channels", "3"})) << plain.startError();
         ASSERT_TRUE(plain.stop());
         std::ifstream in(plain.savePath(), std::ios::binary);
         std::stringstream text;
