@@ -67,7 +67,7 @@ struct BenchOverlay {
     cmcGTex text;
     cmcHelpGTex help;
     BenchOverlay() {
-        std::string ovl = ReadFile(Q58_SOURCE_DIR "/res/PGQ58LM.OVL");
+        std::string ovl = ReadFile(Q58_BIN_DIR "/PGQ58LM.OVL");
         ovl.erase(ovl.rfind("#End_Of_Ovl"));
         ovl += "#Bench_Sheet_Cells\n";
         const std::string row = SheetRow();
@@ -79,7 +79,7 @@ struct BenchOverlay {
             std::fclose(f);
         }
         text.SetFile(path);
-        help.SetFile(Q58_SOURCE_DIR "/res/PGQ58LMHELP.OVL");
+        help.SetFile(Q58_BIN_DIR "/PGQ58LMHELP.OVL");
         RegisterGTex(&text);
         RegisterHelpGTex(&help);
     }

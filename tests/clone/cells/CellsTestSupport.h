@@ -18,7 +18,7 @@ namespace cellstest {
 class Overlays {
   public:
     explicit Overlays(const std::string& extra = {}) {
-        std::string text = testsupport::readFile(testsupport::sourceDir() + "/res/PGQ58LM.OVL");
+        std::string text = testsupport::readFile(testsupport::binDir() + "/PGQ58LM.OVL");
         const std::string end = "#End_Of_Ovl\n";
         const auto at = text.rfind(end);
         if (at != std::string::npos) text.erase(at);
@@ -26,7 +26,7 @@ class Overlays {
         const std::string path = m_dir.file("PGQ58LM.OVL");
         testsupport::writeFile(path, text);
         m_text.SetFile(path);
-        m_help.SetFile(testsupport::sourceDir() + "/res/PGQ58LMHELP.OVL");
+        m_help.SetFile(testsupport::binDir() + "/PGQ58LMHELP.OVL");
         RegisterGTex(&m_text);
         RegisterHelpGTex(&m_help);
         cmcFCache::Instance().Clear();

@@ -23,7 +23,7 @@ const cmcCldRange kWholeMemory[] = {{0x0000, 0x7FDF}, {1, 0}};
 // The overlay texts the messages are built from, read from the program's own overlay file.
 class OverlayEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { GTex().SetFile(testsupport::sourceDir() + "/res/PGQ58LM.OVL"); }
+    void SetUp() override { GTex().SetFile(testsupport::binDir() + "/PGQ58LM.OVL"); }
 };
 const auto* const kOverlay = ::testing::AddGlobalTestEnvironment(new OverlayEnvironment);
 
