@@ -181,7 +181,7 @@ TEST_F(EvMan, QuestionsCollectAnswersInRingOrder) {
     EXPECT_TRUE(man.Ask(40).empty());
 }
 
-TEST(EvManLifetime, DestroyedWithQueuedEventsDeliversNothingMore) {
+TEST(EvManLifetime, DestroyedWithQueuedEventsDeliversNothingMoreAndFreesItsTimer) {
     std::vector<std::string> log;
     {
         cmcEvMan man;
@@ -192,11 +192,8 @@ TEST(EvManLifetime, DestroyedWithQueuedEventsDeliversNothingMore) {
         EXPECT_TRUE(man.RoundScheduled());
     }
     EXPECT_EQ(cmcEvMan::Instance(), nullptr);
-    // The retired round timer fires once more and finds nothing to do.
-    testsupport::waitUntil([] { return false; }, 50ms,
-                           [] {
-                               QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                               QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                           });
+    // The round timer went with the manager: no event loop has to run for it (as at the end of
+    // the program, where none runs any more; a timer left behind shows as a leak).
+    QCoreApplication::processEvents();
     EXPECT_TRUE(log.empty());
 }
