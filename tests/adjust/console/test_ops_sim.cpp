@@ -399,3 +399,31 @@ TEST_F(OpsSim, ConsoleShowsWholeLinesOnly) {
         EXPECT_LE(list->geometry().bottom(), form().fra01[1]->height()) << height;
     }
 }
+
+TEST_F(OpsSim, TheDefaultWindowShowsEveryConsoleLineAndWholeParameterLines) {
+    start();
+    // A console font whose lines are taller than the usual: the window grows to match.
+    QFont font = form().lboConsole->font();
+    font.setPointSize(font.pointSize() + 2);
+    form().lboConsole->setFont(font);
+    fx->prog().show();
+    connect();
+    QListWidget* list = form().lboConsole;
+    ASSERT_EQ(list->count(), Ops::kItemCount);
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect r = list->visualItemRect(list->item(row));
+        EXPECT_TRUE(r.top() >= 0 && r.bottom() < list->viewport()->height())
+            << "line " << row << " needs scrolling";
+    }
+
+    form().cmd00[2]->click();
+    ASSERT_TRUE(waitFor([&] { return ops().RigQ58LMProp_DispPara(); }, 10s));
+    runEventsFor(100ms);
+    QPlainTextEdit* text = form().txtDispPara;
+    const QFontMetrics fm(text->font());
+    const int room = text->viewport()->width() - 2 * int(text->document()->documentMargin());
+    for (const QString& l : text->toPlainText().split('\n')) {
+        EXPECT_LE(fm.horizontalAdvance(l), room) << l.toStdString();
+    }
+    EXPECT_NE(text->toPlainText().indexOf("Base Frequency:  450.000MHz"), -1);
+}

@@ -173,7 +173,9 @@ TEST(CldFile, ReadResultsAndFailedReadsLeaveTheImageAlone) {
         before.Assign(c.image);
         testsupport::writeFile(dir.file("r.icf"), k.text);
         EXPECT_EQ(c.file.Read(dir.file("r.icf")), k.result) << k.name;
-        if (k.result != 0) EXPECT_TRUE(c.image.Equal(before)) << k.name;
+        if (k.result != 0) {
+            EXPECT_TRUE(c.image.Equal(before)) << k.name;
+        }
     }
 }
 
@@ -271,7 +273,9 @@ TEST(CldFile, CompletenessAgainstTheRangeList) {
         before.Assign(c.image);
         testsupport::writeFile(dir.file("r.icf"), Head() + k.body);
         EXPECT_EQ(c.file.Read(dir.file("r.icf"), wanted), k.result) << k.name;
-        if (k.result != 0) EXPECT_TRUE(c.image.Equal(before)) << k.name;
+        if (k.result != 0) {
+            EXPECT_TRUE(c.image.Equal(before)) << k.name;
+        }
         // The maps survive the read for a further check by the caller.
         EXPECT_EQ(c.file.CheckComplete(wanted), k.result) << k.name;
     }
@@ -309,7 +313,9 @@ TEST(CldFile, FailedWriteKeepsThePreviousFile) {
         platform::testing::setFileFault(k.fault, k.nth);
         EXPECT_EQ(c.file.Write(target, kWholeMemory), k.result) << k.name;
         platform::testing::setFileFault(FileFault::None);
-        if (!k.targetIsFolder) EXPECT_EQ(testsupport::readFile(target), previous) << k.name;
+        if (!k.targetIsFolder) {
+            EXPECT_EQ(testsupport::readFile(target), previous) << k.name;
+        }
         EXPECT_EQ(testsupport::listFolder(dir.path()), std::vector<std::string>{"keep.icf"})
             << k.name;
     }
