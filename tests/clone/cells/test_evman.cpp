@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -183,8 +184,10 @@ TEST_F(EvMan, QuestionsCollectAnswersInRingOrder) {
 
 TEST(EvManLifetime, DestroyedWithQueuedEventsDeliversNothingMoreAndFreesItsTimer) {
     std::vector<std::string> log;
+    QPointer<cmcTask> round;
     {
         cmcEvMan man;
+        round = man.RoundTask();
         Listener a{"a", &man, &log, {}};
         a.Subscribe();
         const std::string text(100, 'x');
@@ -192,8 +195,9 @@ TEST(EvManLifetime, DestroyedWithQueuedEventsDeliversNothingMoreAndFreesItsTimer
         EXPECT_TRUE(man.RoundScheduled());
     }
     EXPECT_EQ(cmcEvMan::Instance(), nullptr);
-    // The round timer went with the manager: no event loop has to run for it (as at the end of
-    // the program, where none runs any more; a timer left behind shows as a leak).
+    // The round timer went with the manager, without help from an event loop (at the end of the
+    // program none runs any more, and a timer waiting to delete itself would leak).
+    EXPECT_TRUE(round.isNull());
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.empty());
 }
