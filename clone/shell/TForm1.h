@@ -45,12 +45,12 @@ class TForm1 : public QMainWindow {
     void NoteFrameOffset();
 
     indEnviron& m_env;
-    // The client area's offset from the frame's corner in the normal state: a maximised or
-    // minimised window's normal geometry is its client area, and the stored placement is the
-    // frame's corner.
-    QPoint m_frameOffset;
     indMain& m_main;
     std::vector<QIcon> m_treeImages;
     std::vector<QIcon> m_barImages;
     QWidget* m_makerPanel = nullptr;
+    // The client area's offset from the frame's corner in the normal state: a maximised or
+    // minimised window's normal geometry is its client area, and the stored placement is the
+    // frame's corner.
+    QPoint m_frameOffset;
 };
