@@ -182,7 +182,8 @@ TEST_F(OpsSim, ModNChangeSendsTheLinkedCommandsInOrder) {
     connect();
     const size_t before = adjustCommands(sim).size();
     key(Ops::kItemModN, Qt::Key_Right);
-    ASSERT_TRUE(waitSettled());
+    // The last of the four follows a pause in which nothing else is pending: wait for it too.
+    ASSERT_TRUE(waitFor([&] { return commandsSince(before).size() >= 4 && settled(); }, 30s));
     // 0Dh, the middle setting at the stored ratio 69, 0Dh again, then the wide one at 75.
     const auto sent = commandsSince(before);
     ASSERT_EQ(sent, cmds({{0x0D, 97}, {0x0E, 105}, {0x0D, 97}, {0x0C, 114}}));
