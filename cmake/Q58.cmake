@@ -52,27 +52,71 @@ function(q58_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${Q58_TEST_ENV}")
 endfunction()
 
-# q58_fuzzer(NAME SOURCE ... LIBS ... CORPUS dir): a libFuzzer target when the compiler is clang,
-# else a replay driver. Either way ctest replays the corpus; with libFuzzer it also fuzzes
-# for a few seconds.
-function(q58_fuzzer name)
-    cmake_parse_arguments(A "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
-    if(NOT A_SECONDS)
-        set(A_SECONDS 5)
+# q58_fuzz_copy(LIB OUT): a copy of the project library LIB (and of the project libraries it
+# links) compiled with libFuzzer's coverage instrumentation, so that a fuzz target sees the
+# branches of the code under test and not only its own. The copies serve the fuzz targets only;
+# the programs and the unit tests keep linking the plain libraries.
+function(q58_fuzz_copy lib out)
+    set(copy ${lib}_fuzz)
+    if(NOT TARGET ${copy})
+        get_target_property(dir ${lib} SOURCE_DIR)
+        get_target_property(sources ${lib} SOURCES)
+        set(absolute)
+        foreach(s IN LISTS sources)
+            cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} OUTPUT_VARIABLE a)
+            list(APPEND absolute ${a})
+        endforeach()
+        get_target_property(links ${lib} LINK_LIBRARIES)
+        if(NOT links)
+            set(links)
+        endif()
+        set(copied_links)
+        foreach(l IN LISTS links)
+            if(TARGET ${l} AND l MATCHES "^q58_")
+                q58_fuzz_copy(${l} l_copy)
+                list(APPEND copied_links ${l_copy})
+            else()
+                list(APPEND copied_links ${l})
+            endif()
+        endforeach()
+        add_library(${copy} STATIC EXCLUDE_FROM_ALL ${absolute})
+        target_include_directories(${copy} PUBLIC ${CMAKE_SOURCE_DIR})
+        target_link_libraries(${copy} PUBLIC ${copied_links})
+        target_compile_options(${copy} PRIVATE -fsanitize=fuzzer-no-link)
+        q58_warnings(${copy})
     endif()
+    set(${out} ${copy} PARENT_SCOPE)
+endfunction()
+
+# q58_fuzzer(NAME SOURCE ... LIBS ... CORPUS dir): a libFuzzer target when the compiler is clang,
+# else a replay driver. The project libraries it links are instrumented copies (q58_fuzz_copy);
+# the dictionary of the input format's tokens lies beside the corpus folder, as <corpus>.dict.
+# The test replays every input of the corpus once; fuzzing is a separate, longer run:
+#   tests/NAME -dict=<corpus>.dict -max_total_time=600 <work folder> <corpus>
+function(q58_fuzzer name)
+    cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${A_LIBS})
     q58_warnings(${name})
-    set(work ${CMAKE_BINARY_DIR}/fuzz/${name})
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set(libs)
+        foreach(l IN LISTS A_LIBS)
+            if(TARGET ${l} AND l MATCHES "^q58_")
+                q58_fuzz_copy(${l} l_copy)
+                list(APPEND libs ${l_copy})
+            else()
+                list(APPEND libs ${l})
+            endif()
+        endforeach()
+        target_link_libraries(${name} PRIVATE ${libs})
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        # Every corpus file is passed by name, so libFuzzer runs each once and stops.
         add_test(NAME ${name}
-                 COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                         sh -c "rm -rf '${work}' && mkdir -p '${work}' && exec \"$0\" -max_total_time=${A_SECONDS} -rss_limit_mb=2048 -print_final_stats=0 '${work}' '${A_CORPUS}'"
-                         $<TARGET_FILE:${name}>)
+                 COMMAND sh -c "exec \"$0\" -rss_limit_mb=2048 \"$1\"/*"
+                         $<TARGET_FILE:${name}> ${A_CORPUS})
     else()
+        target_link_libraries(${name} PRIVATE ${A_LIBS})
         target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
         add_test(NAME ${name} COMMAND ${name} ${A_CORPUS})
     endif()

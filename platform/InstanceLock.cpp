@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/Charset.h"
 
 namespace platform {
 
@@ -35,13 +39,28 @@ std::string InstanceLock::lockPath(const std::string& name) {
 }
 
 InstanceLock::InstanceLock(const std::string& name) : m_path(lockPath(name)) {
-    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_error = std::strerror(errno);
+        return;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         ::close(fd);
+        if (err == EWOULDBLOCK) {
+            m_state = State::HeldElsewhere;
+        } else {
+            m_error = std::strerror(err);
+        }
         return;
     }
     m_fd = fd;
+    m_state = State::Acquired;
+}
+
+std::string InstanceLock::failureText() const {
+    return "The program cannot start: its single-instance lock file could not be used.\n" +
+           utf8ToAnsi(m_path) + "\n" + m_error;
 }
 
 InstanceLock::~InstanceLock() {

@@ -10,6 +10,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
+#include <exception>
 
 #include "platform/Charset.h"
 #include "platform/Messages.h"
@@ -107,6 +109,34 @@ void onSignal(int) {
 }
 
 }  // namespace
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        unexpected(e.what());
+    } catch (...) {
+        unexpected("An unknown error occurred.");
+    }
+    return false;
+}
+
+void GuardedApplication::unexpected(const std::string& what) {
+    if (m_ending) {
+        // A further one while the program is ending: the user has been told already.
+        std::fprintf(stderr, "%s: %s\n", programName().c_str(), what.c_str());
+        return;
+    }
+    m_ending = true;
+    std::string caption = toAnsi(applicationDisplayName());
+    if (caption.empty()) caption = programName();
+    showMessage(caption, utf8ToAnsi(what) + "\n\nThe program will now close.", MsgIcon::Error,
+                MsgButtons::Ok);
+    QTimer::singleShot(0, this, [] {
+        closeAllWindows();
+        exit(kUnexpectedErrorStatus);
+    });
+}
 
 void installQtMessagePresenter() {
     setMessagePresenter(presentBox);

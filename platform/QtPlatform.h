@@ -1,6 +1,7 @@
 #pragma once
 // The window-system side of the platform services: message boxes as QMessageBox, orderly close
 // on SIGTERM and SIGINT, Windows-1252 texts as QString, and help pages.
+#include <QApplication>
 #include <QString>
 #include <functional>
 #include <string>
@@ -12,6 +13,23 @@ namespace platform {
 // Windows-1252 bytes to QString and back.
 QString fromAnsi(const std::string& ansi);
 std::string toAnsi(const QString& text);
+
+// The window programs' application object. An exception that a handler lets escape into the
+// event loop does not terminate the program: it is shown through the message service (error
+// box, captioned with the application's display name), then every window is closed as if the
+// user closed it and the loop ends with kUnexpectedErrorStatus, so the program takes itself
+// down in order and saves its settings.
+class GuardedApplication : public QApplication {
+  public:
+    static constexpr int kUnexpectedErrorStatus = 4;
+
+    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+
+  private:
+    void unexpected(const std::string& what);
+    bool m_ending = false;
+};
 
 // Shows message boxes as modal QMessageBox dialogs, parented to the active window.
 void installQtMessagePresenter();

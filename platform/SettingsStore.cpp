@@ -48,16 +48,18 @@ SettingsStore::SettingsStore(const std::string& organisation, const std::string&
       m_readOnly(readOnly) {
     // QSettings parses the groups of an INI file only when they are first read, and only then
     // reports a format error: read every key now so that damage anywhere in the file shows.
-    const QVariantMap readable = valuesOf(*m_settings);
+    valuesOf(*m_settings);
     m_damaged = m_settings->status() == QSettings::FormatError;
-    if (m_damaged && !m_readOnly) {
-        // Keep the damaged file for the user, then start afresh from what could be read.
-        const QString name = m_settings->fileName();
-        m_settings.reset();
-        QFile::remove(name + ".bad");
-        QFile::rename(name, name + ".bad");
-        m_settings = openSettings(m_organisation, m_application, readable);
-    }
+    if (!m_damaged) return;
+    // Nothing of a damaged file is trusted: the store starts empty, so the program takes its
+    // defaults and writes a clean file. The damaged file stays beside it for the user.
+    // A read-only store leaves the file alone and reads nothing from it.
+    if (m_readOnly) return;
+    const QString name = m_settings->fileName();
+    m_settings.reset();
+    QFile::remove(name + ".bad");
+    QFile::rename(name, name + ".bad");
+    m_settings = openSettings(m_organisation, m_application);
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -66,8 +68,13 @@ std::string SettingsStore::fileName() const {
     return m_settings->fileName().toStdString();
 }
 
+QVariant SettingsStore::value(const std::string& group, const std::string& key) const {
+    if (m_damaged && m_readOnly) return {};
+    return m_settings->value(keyOf(group, key));
+}
+
 std::optional<int> SettingsStore::readInt(const std::string& group, const std::string& key) const {
-    const QVariant v = m_settings->value(keyOf(group, key));
+    const QVariant v = value(group, key);
     if (!v.isValid()) return std::nullopt;
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
@@ -77,9 +84,10 @@ std::optional<int> SettingsStore::readInt(const std::string& group, const std::s
 
 std::optional<std::string> SettingsStore::readString(const std::string& group,
                                                      const std::string& key) const {
-    const QVariant v = m_settings->value(keyOf(group, key));
+    const QVariant v = value(group, key);
     if (!v.isValid()) return std::nullopt;
-    return utf8ToAnsi(v.toString().toStdString());
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().toStdString();
+    return v.toString().toStdString();
 }
 
 void SettingsStore::writeInt(const std::string& group, const std::string& key, int value) {
@@ -90,7 +98,14 @@ void SettingsStore::writeInt(const std::string& group, const std::string& key, i
 void SettingsStore::writeString(const std::string& group, const std::string& key,
                                 const std::string& value) {
     if (m_readOnly) return;
-    m_settings->setValue(keyOf(group, key), QString::fromStdString(ansiToUtf8(value)));
+    // UTF-8 text is stored as text; other bytes (a file name need not be UTF-8) as a byte array,
+    // so that every string reads back exactly as it was written.
+    const QByteArray bytes = QByteArray::fromStdString(value);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() == bytes)
+        m_settings->setValue(keyOf(group, key), text);
+    else
+        m_settings->setValue(keyOf(group, key), bytes);
 }
 
 bool SettingsStore::sync() {

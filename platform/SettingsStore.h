@@ -4,8 +4,10 @@
 // $XDG_CONFIG_HOME/Vexa/PG-Q58LM.conf. Each registry sub-key is a group.
 //
 // An integer value that is missing, or whose text does not read as an integer, reads as absent.
+// Strings are bytes kept exactly (file paths: UTF-8 on Linux, but any bytes a file name may hold);
+// they are never converted to the programs' single-byte code page here.
 // A damaged file is moved aside to "<file>.bad" when it is opened (the writer would drop the
-// lines it could not parse), and what could be read of it is kept in the store.
+// lines it could not parse), and the store starts empty: nothing of a damaged file is read.
 // sync() reports whether that write succeeded; after a failure the values stay in the store and
 // the next sync tries again.
 #include <memory>
@@ -13,13 +15,14 @@
 #include <string>
 
 class QSettings;
+class QVariant;
 
 namespace platform {
 
 class SettingsStore {
   public:
     // A read-only store leaves the file as it is, damaged or not, and never writes it (for
-    // programs that only read another program's settings).
+    // programs that only read another program's settings); a damaged file reads as empty.
     SettingsStore(const std::string& organisation, const std::string& application,
                   bool readOnly = false);
     ~SettingsStore();
@@ -39,6 +42,8 @@ class SettingsStore {
     std::string fileName() const;
 
   private:
+    QVariant value(const std::string& group, const std::string& key) const;
+
     std::string m_organisation;
     std::string m_application;
     std::unique_ptr<QSettings> m_settings;

@@ -257,6 +257,11 @@ void clsIndOp_RigQ58LM::task() {
     refreshWindow();
 }
 
+bool clsIndOp_RigQ58LM::Idle() {
+    if (m_waitE8Required > 0 || m_wait.counter() > 0 || m_proc != Proc::None) return false;
+    return m_state == 0 || (m_state == 29 && !m_first && m_dispParaRequest);
+}
+
 bool clsIndOp_RigQ58LM::advance() {
     goTo(static_cast<int16_t>((m_state + 1) % 30));
     return true;
@@ -806,6 +811,7 @@ void clsIndOp_RigQ58LM::writeParameters() {
     std::string text = m_eep.RigQ58LMEep_DispPara();
     std::erase(text, '\r');
     m_form.txtDispPara->setPlainText(platform::fromAnsi(text));
+    m_form.Relayout();  // the box takes the width of its longest line
     // The memory as read, 8 bytes a line (the box is half the window wide).
     constexpr uint32_t kDumpWidth = 8;
     const clsCmcEeprom& image = m_radio.eepImage();

@@ -75,6 +75,8 @@ class clsIndOp_RigQ58LM : public clsIndOpBase, public clsConsoleEvents {
 
     // clsIndOpBase
     void task() override;
+    // Not connected, or showing the parameters and waiting for the user.
+    bool Idle() override;
     void RigOpFunc_ResetAll() override;
     void RigOpFunc_ClickCmd00(int16_t index) override;
     void ConsoleUpDown(int index, int16_t step) override;

@@ -43,10 +43,14 @@ void AdjustProgram::show() {
 int runAdjustProgram(int argc, char** argv, const AdjustProgram::OpsFactory& makeOps) {
     platform::setProgramName("PGQ58LMADJ");
     platform::catchCloseSignals();
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     platform::installQtMessagePresenter();
     platform::CloseOnSignal closer;
     const platform::InstanceLock lock(AdjustProgram::kInstanceName);
+    if (lock.state() == platform::InstanceLock::State::Failed) {
+        Common::ShowAppMessage(lock.failureText());
+        return AdjustProgram::kLockFailedStatus;
+    }
     if (!lock.acquired()) {
         Common::ShowAppMessage(std::string("Cannot execute ") + Common::kAppTitle +
                                " repeatedly.\r\n" + Common::kAppTitle + " is already executing.");

@@ -22,6 +22,8 @@ class AdjustProgram {
     static constexpr const char* kRadioNameS = "0100";
     // The single-instance lock's name.
     static constexpr const char* kInstanceName = "PGQ58LMADJ";
+    // Exit status when the single-instance lock cannot be used (another copy running is 0).
+    static constexpr int kLockFailedStatus = 1;
 
     // Steps 2 to 6 of the start-up: the serial form (profile in programFolder, or the
     // executable's folder when empty), the radio identity, the port defaults, the settings, and

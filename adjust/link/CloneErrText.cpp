@@ -69,7 +69,10 @@ std::string sequenceText(int16_t seqError) {
 }  // namespace
 
 std::string CloneErrText(const CloneErrState& s) {
-    if (s.cannotOpen) return withCheckList(portLine(s.portNo));
+    if (s.cannotOpen) {
+        const std::string text = withCheckList(portLine(s.portNo));
+        return s.openReason.empty() ? text : text + "\r\n\r\n" + s.openReason;
+    }
     if (s.overflow) return withCheckList("COM buffer overflow.");
     if (s.lastError != 0) return driverText(s.lastError);
     return sequenceText(s.seqError);

@@ -20,6 +20,8 @@ class clsIndOpBase {
 
     // One step per poll tick.
     virtual void task();
+    // Whether no work is under way or due that needs further ticks (the poll timer may rest).
+    virtual bool Idle() { return !m_reading; }
     // Back to the start: sequence reset on the current port, read-out lists restored.
     virtual void RigOpFunc_ResetAll();
     // A click on cmd00(index): 0 "Connect", 1 "Reload(F5)", 2 "Disp para".

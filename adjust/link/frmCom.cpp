@@ -1,7 +1,5 @@
 #include "adjust/link/frmCom.h"
 
-#include <QDebug>
-
 #include "adjust/link/Common.h"
 
 frmCom::frmCom(const std::string& programFolder) : cld3D(*this) {
@@ -44,17 +42,20 @@ void frmCom::setcomOpen(bool open) {
         MsCom.setPortOpen(false);
         m_errCannotOpen = true;
     }
+    if (open) wake();  // ticks run the link, or report why the port did not open
     cld3D.Reset();
 }
 
 bool frmCom::openPort() {
     if (m_portRefused) {
-        qWarning("COM%d is no port number (1 to 10); the port stays closed", m_refusedPortNum);
+        m_openError = "COM" + std::to_string(m_refusedPortNum) + " is no port number (1 to 10).";
         return false;
     }
-    if (MsCom.setPortOpen(true)) return true;
-    // The message box names the port only; the reason goes to the log.
-    qWarning("%s", MsCom.lastOpenError().c_str());
+    if (MsCom.setPortOpen(true)) {
+        m_openError.clear();
+        return true;
+    }
+    m_openError = MsCom.lastOpenError();
     return false;
 }
 
@@ -71,6 +72,7 @@ void frmCom::Reset() {
     MsCom.setRTSEnable(true);
     m_errCannotOpen = false;
     m_errOverflow = false;
+    m_openError.clear();
 }
 
 void frmCom::AllOver() {
@@ -87,12 +89,18 @@ void frmCom::loadData(clsCmcProfileIO& prof) {
 }
 
 void frmCom::Load() {
+    m_loaded = true;
     timSolid.start();
 }
 
 void frmCom::Unload() {
+    m_loaded = false;
     setcomOpen(false);
     timSolid.stop();
+}
+
+void frmCom::wake() {
+    if (m_loaded && !timSolid.isActive()) timSolid.start();
 }
 
 void frmCom::MsCom_OnComm(int commEvent) {
@@ -126,4 +134,7 @@ void frmCom::timSolid_Timer() {
     if (m_host) m_host->task();
     if (totalError() && m_host) m_host->ShowComError();
     if (totalError() && comOpen()) setcomOpen(false);
+    // Idle with the port closed: rest until an action wakes the timer (20 wake-ups a second
+    // for nothing otherwise).
+    if (!comOpen() && !totalError() && m_host && m_host->idle()) timSolid.stop();
 }

@@ -23,6 +23,8 @@ class frmComHost {
     // The main form decides what the profile holds.
     virtual void saveData(clsCmcProfileIO& prof) = 0;
     virtual void loadData(clsCmcProfileIO& prof) = 0;
+    // Whether nothing is running or waiting that needs further ticks while the port is closed.
+    virtual bool idle() const = 0;
 
   protected:
     ~frmComHost() = default;
@@ -53,6 +55,8 @@ class frmCom : public QObject {
 
     bool errOverflow() const { return m_errOverflow; }
     bool errCannotOpen() const { return m_errCannotOpen; }
+    // Why the port could not be opened (empty when it could, or was not tried).
+    const std::string& openError() const { return m_openError; }
     bool totalError() const { return m_errCannotOpen || m_errOverflow || cld3D.nowError() != 0; }
 
     bool comOpen() const { return MsCom.PortOpen(); }
@@ -70,6 +74,10 @@ class frmCom : public QObject {
     void Load();
     // Closes the port and stops the poll timer.
     void Unload();
+    // The poll timer rests while the port is closed and the host is idle (a tick would find
+    // nothing to do); an action that needs ticks wakes it. While the port is open it always runs.
+    void wake();
+    bool polling() const { return timSolid.isActive(); }
 
     void MsCom_OnComm(int commEvent);
     void timSolid_Timer();
@@ -89,4 +97,6 @@ class frmCom : public QObject {
     int32_t m_comBaud = 9600;
     bool m_errOverflow = false;
     bool m_errCannotOpen = false;
+    std::string m_openError;
+    bool m_loaded = false;
 };

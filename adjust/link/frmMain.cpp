@@ -12,12 +12,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTextDocument>
+#include <QtMath>
 #include <algorithm>
 
 #include "adjust/link/CloneErrText.h"
 #include "adjust/link/Common.h"
 #include "adjust/link/clsIndOpBase.h"
+#include "platform/Charset.h"
 #include "platform/QtPlatform.h"
 #include "platform/SerialPorts.h"
 
@@ -28,6 +32,8 @@ constexpr const char* kTitleText =
     "PG-Q58LM ADJ Rev.1.0\nAdjust Utility for RX-Q58LM\nCopyright(C) 2004 Vexa Inc.";
 // Lines a read-out list shows: the header and nine values.
 constexpr int kReadOutLines = 10;
+// Lines of the console list, all shown at the window's first size.
+constexpr int kConsoleLines = 18;
 
 QFont listFont() {
     QFont f("Courier New");
@@ -86,6 +92,11 @@ void frmMain::buildControls() {
     lboConsole = new QListWidget(fra01[1]);
     lboConsole->setFont(mono);
     lboConsole->installEventFilter(this);
+    // The console's lines change with the values: when they outgrow its width, the scroll bar
+    // that comes needs room of its own.
+    connect(lboConsole->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_sized) FormLayout();
+    });
 
     for (auto& l : lbo01) {
         l = new QListWidget(fra01[2]);
@@ -147,12 +158,14 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::setComPortNo(int16_t port) {
+    m_com.wake();  // the port label follows on the next tick
     m_comPortNo = port;
     m_portPath = platform::resolveComPort(port);
     if (m_ops) m_ops->RigOpFunc_SetComPortNo(port);
 }
 
 void frmMain::setComAutoRelease(int16_t index) {
+    m_com.wake();
     m_comAutoRelease = index;
     m_seq.setcomHoldReload(index > 0 ? static_cast<uint32_t>(index) * 1000 : 0);
 }
@@ -230,9 +243,14 @@ void frmMain::MsgBoxCloneErr(clsCmcCld3Sequence& seq) {
     state.portNo = m_comPortNo;
     state.lastError = m_com.cld3D.lastError();
     state.seqError = seq.error();
+    state.openReason = platform::utf8ToAnsi(m_com.openError());
     const std::string text = CloneErrText(state);
     if (m_ops) m_ops->RigOpFunc_ResetAll();
     if (!text.empty()) Common::ShowAppMessage(text);
+}
+
+bool frmMain::idle() const {
+    return !m_seq.OpRunning() && (!m_ops || m_ops->Idle());
 }
 
 void frmMain::ShowComError() {
@@ -272,6 +290,7 @@ void frmMain::mnuOptionSelAutoRelease_Click(int index) {
 }
 
 void frmMain::cmd00_Click(int index) {
+    m_com.wake();
     if (m_ops) m_ops->RigOpFunc_ClickCmd00(static_cast<int16_t>(index));
 }
 
@@ -289,6 +308,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
 bool frmMain::lboConsole_KeyDown(int key, bool shift) {
     int16_t step = 0;
+    m_com.wake();
     switch (key) {
         case Qt::Key_Left:
             step = shift ? -5 : -1;
@@ -351,6 +371,39 @@ void frmMain::Form_Resize() {
     FormLayout();
 }
 
+int frmMain::ConsoleRowHeight() const {
+    if (lboConsole->count() > 0) return lboConsole->sizeHintForRow(0);
+    // Before the console is filled: a line as the list will draw it.
+    QListWidget probe;
+    probe.setFont(lboConsole->font());
+    probe.addItem("X");
+    return probe.sizeHintForRow(0);
+}
+
+int frmMain::FullConsoleHeight() const {
+    // The layout below, solved for the window height at which the console's frame holds every
+    // line of the console list.
+    const int mv = th(kMarginTwips);
+    const int top = mv + th(kButtonHeightTwips) + mv;
+    const int readOutH = kReadOutLines * lbo01[0]->fontMetrics().height() + 8 + 2 * mv;
+    // Room for a horizontal scroll bar too, which a long line brings.
+    const int consoleH = kConsoleLines * ConsoleRowHeight() + 2 * lboConsole->frameWidth() +
+                         lboConsole->horizontalScrollBar()->sizeHint().height();
+    const int client = top + consoleH + 4 * mv + readOutH;
+    return client + (menuBar() ? menuBar()->sizeHint().height() : 0);
+}
+
+int frmMain::TextWidth(const QPlainTextEdit* box) {
+    const QString text = box->toPlainText();
+    if (text.isEmpty()) return 0;
+    const QFontMetrics fm(box->font());
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const int margins = 2 * qCeil(box->document()->documentMargin()) + 2 * box->frameWidth();
+    return widest + margins + box->verticalScrollBar()->sizeHint().width() + box->cursorWidth();
+}
+
 void frmMain::FormLayout() {
     if (!m_sized) {
         m_sized = true;
@@ -359,7 +412,10 @@ void frmMain::FormLayout() {
         const double dpiY = s ? s->logicalDotsPerInchY() : 96.0;
         const int screenTwips = qRound(avail.height() * kTwipsPerInch / dpiY);
         const int w = tw(kFormWidthTwips);
-        const int h = th(FormHeightTwips(screenTwips));
+        // At least tall enough for every console line, as far as the screen allows.
+        const int frame = frameGeometry().height() - geometry().height();
+        const int h = std::min(std::max(th(FormHeightTwips(screenTwips)), FullConsoleHeight()),
+                               std::max(1, avail.height() - frame));
         resize(w, h);
         move(avail.x() + (avail.width() - w) / 2, avail.y() + (avail.height() - h) * 3 / 10);
     }
@@ -397,11 +453,19 @@ void frmMain::FormLayout() {
     const int rowH = lboConsole->count() > 0 ? lboConsole->sizeHintForRow(0)
                                              : lboConsole->fontMetrics().height();
     const int frameH = 2 * lboConsole->frameWidth();
-    const int rows = std::max(1, (innerH - frameH) / std::max(1, rowH));
-    lboConsole->setGeometry(m, mv, innerW, std::min(innerH, rows * rowH + frameH));
+    // A line wider than the list brings a horizontal scroll bar, which takes its height from
+    // the lines.
+    const int barH = lboConsole->sizeHintForColumn(0) > innerW - frameH
+                         ? lboConsole->horizontalScrollBar()->sizeHint().height()
+                         : 0;
+    const int rows = std::max(1, (innerH - frameH - barH) / std::max(1, rowH));
+    lboConsole->setGeometry(m, mv, innerW, std::min(innerH, rows * rowH + frameH + barH));
     const int halfW = std::max(1, (innerW - m) / 2);
-    txtDispPara->setGeometry(m, mv, halfW, innerH);
-    txtAllData->setGeometry(2 * m + halfW, mv, halfW, innerH);
+    // The parameter lines are shown whole: their box is as wide as its longest line (the
+    // memory dump beside it scrolls).
+    const int paraW = std::clamp(TextWidth(txtDispPara), halfW, std::max(halfW, innerW - m - 1));
+    txtDispPara->setGeometry(m, mv, paraW, innerH);
+    txtAllData->setGeometry(2 * m + paraW, mv, std::max(1, innerW - m - paraW), innerH);
     const int listH = std::max(1, fra01[2]->height() - 2 * mv);
     lbo01[0]->setGeometry(m, mv, halfW, listH);
     lbo01[1]->setGeometry(2 * m + halfW, mv, halfW, listH);

@@ -41,6 +41,8 @@ class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3Sequence
     void detachOps() { m_ops = nullptr; }
     // Caption, title, form texts and the first layout; the window is sized and placed once.
     void Form_Load();
+    // Lays the controls out again (after their contents changed size).
+    void Relayout() { FormLayout(); }
 
     int16_t ComPortNo() const { return m_comPortNo; }
     void setComPortNo(int16_t port);
@@ -52,6 +54,7 @@ class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3Sequence
     void ShowComError() override;
     void saveData(clsCmcProfileIO& prof) override;
     void loadData(clsCmcProfileIO& prof) override;
+    bool idle() const override;
     // clsCmcCld3SequenceHost
     void MsgBoxCloneErr(clsCmcCld3Sequence& seq) override;
     bool RigOpFunc_CheckSubNameLegal(const std::string& nameS) override;
@@ -101,6 +104,11 @@ class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3Sequence
     void refreshPortPaths();
     void showPortPath();
     bool lboConsole_KeyDown(int key, bool shift);
+    int ConsoleRowHeight() const;
+    // The window height at which the console shows every line.
+    int FullConsoleHeight() const;
+    // The width a text box needs to show its longest line whole.
+    static int TextWidth(const QPlainTextEdit* box);
     int tw(int twips) const;  // horizontal twips to pixels
     int th(int twips) const;  // vertical twips to pixels
 

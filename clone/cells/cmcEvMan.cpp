@@ -18,6 +18,10 @@ cmcEvMan::cmcEvMan() : m_task(new cmcTask) {
 
 cmcEvMan::~cmcEvMan() {
     if (g_instance == this) g_instance = nullptr;
+    // Events still queued are dropped. The round timer is stopped first, so that it is deleted
+    // now: a running one would wait for a timer event to delete itself, which never comes once
+    // the program's event loop has ended.
+    if (!m_task->Busy()) m_task->Clear();
 }
 
 cmcEvMan* cmcEvMan::Instance() {

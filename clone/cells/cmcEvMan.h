@@ -69,6 +69,8 @@ class cmcEvMan {
     bool RoundScheduled() const { return !m_task->Stopped(); }
     // Completed delivery rounds.
     uint64_t Rounds() const { return m_rounds; }
+    // The delivery round's timer task (for watching its lifetime).
+    cmcTask* RoundTask() const { return m_task.get(); }
 
     // The manager the program created (nullptr before it exists and after it is gone).
     static cmcEvMan* Instance();

@@ -7,14 +7,12 @@
 
 void cmcEeprom::SetSize(int32_t n) {
     if (n <= 0) {
-        m_size = 0;
         std::vector<uint8_t>().swap(m_data);
         return;
     }
-    if (n != m_size) {
+    if (n != Size()) {
         std::vector<uint8_t>().swap(m_data);
         m_data.resize(static_cast<size_t>(n));
-        m_size = n;
     }
     std::fill(m_data.begin(), m_data.end(), uint8_t{0});
 }
@@ -34,7 +32,7 @@ void cmcEeprom::SetByte(int32_t a, uint8_t v) {
 }
 
 bool cmcEeprom::ValidBlock(int32_t a, int32_t n) const {
-    return a >= 0 && a < m_size && n > 0 && int64_t{a} + n <= m_size;
+    return a >= 0 && a < Size() && n > 0 && int64_t{a} + n <= Size();
 }
 
 void cmcEeprom::WriteBlock(int32_t a, const uint8_t* source, int32_t n) {
@@ -49,10 +47,10 @@ void cmcEeprom::ReadBlock(int32_t a, uint8_t* destination, int32_t n) const {
 
 void cmcEeprom::Assign(const cmcEeprom& other) {
     if (&other == this) return;
-    SetSize(other.m_size);
+    SetSize(other.Size());
     std::copy(other.m_data.begin(), other.m_data.end(), m_data.begin());
 }
 
 bool cmcEeprom::Equal(const cmcEeprom& other) const {
-    return m_size == other.m_size && m_data == other.m_data;
+    return m_data == other.m_data;
 }

@@ -3,6 +3,7 @@
 // or loaded from a clone file, followed by the model's expanded working area. The model sets the
 // size once at start-up. Images are plain values; copies are made with Assign.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class cmcEeprom {
@@ -10,14 +11,19 @@ class cmcEeprom {
     cmcEeprom() = default;
     cmcEeprom(const cmcEeprom&) = delete;  // several megabytes: copy on purpose, with Assign
     cmcEeprom& operator=(const cmcEeprom&) = delete;
-    cmcEeprom(cmcEeprom&&) = default;
-    cmcEeprom& operator=(cmcEeprom&&) = default;
+    // A moved-from image is left without data (size 0).
+    cmcEeprom(cmcEeprom&& other) noexcept : m_data(std::exchange(other.m_data, {})) {}
+    cmcEeprom& operator=(cmcEeprom&& other) noexcept {
+        m_data = std::exchange(other.m_data, {});
+        return *this;
+    }
 
     // Reallocates when n differs from the size; every byte is 0 afterwards, also when the size
     // did not change. n <= 0 leaves the image without data.
     void SetSize(int32_t n);
-    int32_t Size() const { return m_size; }
-    bool ValidAddress(int32_t a) const { return a >= 0 && a < m_size; }
+    // The size is the data's: the two can never disagree.
+    int32_t Size() const { return static_cast<int32_t>(m_data.size()); }
+    bool ValidAddress(int32_t a) const { return a >= 0 && a < Size(); }
     void Fill(uint8_t v);
 
     // Bounds-tested access. An address outside the image is a programming error that ends the
@@ -42,6 +48,5 @@ class cmcEeprom {
   private:
     bool ValidBlock(int32_t a, int32_t n) const;
 
-    int32_t m_size = 0;
     std::vector<uint8_t> m_data;
 };

@@ -21,6 +21,8 @@ const char* const kSettingsKey = "Software\\Vexa\\PG-Q58LM";
 const char* const kModel = "PGQ58LM";
 // The size of the model's decoded data: the working area of the memory image.
 constexpr size_t kDecodedDataSize = 3385430;
+// Exit status when the single-instance lock cannot be used.
+constexpr int kLockFailedStatus = 1;
 
 }  // namespace
 
@@ -33,6 +35,14 @@ int runCloningProgram(int argc, char** argv) {
     // The main objects, in their fixed order; they are destroyed in the reverse order when this
     // function returns, the settings store last (it writes the settings back).
     indEnviron settings(kMutexName, kSettingsKey, kSettingsKey);
+    if (settings.LockFailed()) {
+        // Neither first nor second copy: say why, and do not run unguarded.
+        QApplication app(argc, argv);
+        platform::installQtMessagePresenter();
+        platform::showMessage(platform::executableFileName(), settings.LockFailureText(),
+                              platform::MsgIcon::Error, platform::MsgButtons::Ok);
+        return kLockFailedStatus;
+    }
     if (!settings.FirstInstance()) return 0;  // a second copy ends silently
     cmcGTex gtex;
     RegisterGTex(&gtex);
@@ -41,7 +51,7 @@ int runCloningProgram(int argc, char** argv) {
     cmcEvMan evMan;
     indMain main(kModel, kDecodedDataSize);
 
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     platform::installQtMessagePresenter();
 
     platform::CloseOnSignal closer;

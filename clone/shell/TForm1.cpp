@@ -89,13 +89,39 @@ void TForm1::RefreshUI() {
     update();
 }
 
+void TForm1::NoteFrameOffset() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+    if (isVisible()) m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    NoteFrameOffset();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    NoteFrameOffset();
+    QMainWindow::moveEvent(event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    NoteFrameOffset();
+    QMainWindow::resizeEvent(event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-    const QRect g = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-    const QRect frame = frameGeometry();
-    m_env.WinLeft = isMaximized() ? g.x() : frame.x();
-    m_env.WinTop = isMaximized() ? g.y() : frame.y();
-    m_env.WinWidth = g.width();
-    m_env.WinHeight = g.height();
+    // The placement stored is always that of the normal state: frame corner and client size.
+    QRect place(frameGeometry().topLeft(), size());
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        const QRect normal = normalGeometry();
+        place = normal.isValid()
+                    ? QRect(normal.topLeft() - m_frameOffset, normal.size())
+                    : QRect(m_env.WinLeft, m_env.WinTop, m_env.WinWidth, m_env.WinHeight);
+    }
+    m_env.WinLeft = place.x();
+    m_env.WinTop = place.y();
+    m_env.WinWidth = place.width();
+    m_env.WinHeight = place.height();
     event->accept();
 }
 

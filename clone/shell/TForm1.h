@@ -35,12 +35,22 @@ class TForm1 : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Notes where the window frame stands while the window is in its normal state.
+    void NoteFrameOffset();
+
     indEnviron& m_env;
     indMain& m_main;
     std::vector<QIcon> m_treeImages;
     std::vector<QIcon> m_barImages;
     QWidget* m_makerPanel = nullptr;
+    // The client area's offset from the frame's corner in the normal state: a maximised or
+    // minimised window's normal geometry is its client area, and the stored placement is the
+    // frame's corner.
+    QPoint m_frameOffset;
 };

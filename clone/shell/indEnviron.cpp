@@ -49,12 +49,20 @@ indEnviron::indEnviron(const std::string& mutexName, const std::string& settings
     if (!m_first) return;
     const auto [org, app] = OrgAndApp(settingsKey);
     m_store = std::make_unique<platform::SettingsStore>(org, app);
-    if (!Load() || BBT != kMarker) SetDefaults();
+    if (m_store->damaged() || !Load() || BBT != kMarker) SetDefaults();
     m_loaded = true;
 }
 
 indEnviron::~indEnviron() {
     Save();
+}
+
+bool indEnviron::LockFailed() const {
+    return m_lock->state() == platform::InstanceLock::State::Failed;
+}
+
+std::string indEnviron::LockFailureText() const {
+    return m_lock->failureText();
 }
 
 bool indEnviron::Load() {
@@ -129,7 +137,7 @@ void indEnviron::ResolvePlacement(int screenWidth, int screenHeight) {
     DefaultPlacement(screenWidth, screenHeight, WinLeft, WinTop, WinWidth, WinHeight);
 }
 
-indEnviron::FormPosition& indEnviron::FormPos(const std::string& formName) {
+indEnviron::FormPosition indEnviron::FormPos(const std::string& formName) {
     for (auto& f : m_forms) {
         if (f.name == formName) return f;
     }

@@ -7,7 +7,12 @@
 // value its default.
 //
 // On Linux the settings live in the per-user settings file ($XDG_CONFIG_HOME/Vexa/PG-Q58LM.conf),
-// one group per settings area; the single-instance guard is a per-user lock.
+// one group per settings area; the single-instance guard is a per-user lock. A damaged file
+// gives every default (it is kept beside the new one as ".bad").
+//
+// The folder and the recent files are file-system paths, kept byte for byte as the system names
+// them (UTF-8), not in the overlay's single-byte code page: convert a path (utf8ToAnsi) only
+// where it is shown inside an overlay text, and with QString::fromUtf8 at the window boundary.
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +48,10 @@ class indEnviron {
     indEnviron& operator=(const indEnviron&) = delete;
 
     bool FirstInstance() const { return m_first; }
+    // Whether the single-instance lock could not be used at all (not merely held by a running
+    // copy), and the message that says which lock and why.
+    bool LockFailed() const;
+    std::string LockFailureText() const;
 
     // Gives the default window placement for a screen when the placement was defaulted and not
     // yet resolved; the window asks once it knows its screen.
@@ -50,7 +59,9 @@ class indEnviron {
     static void DefaultPlacement(int screenWidth, int screenHeight, int& left, int& top, int& width,
                                  int& height);
 
-    FormPosition& FormPos(const std::string& formName);
+    // The entry of a form, loaded from the settings on first request; a copy, since a later
+    // request or store reorders the entries.
+    FormPosition FormPos(const std::string& formName);
     void StoreFormPos(const std::string& formName, int left, int top, int width, int height,
                       const int extra[4], int windowState, bool flag);
 

@@ -57,35 +57,41 @@ TEST(CloneErrText, ChoosesByPrecedenceAndQuotesEveryText) {
         std::string text;
     };
     const Case cases[] = {
-        {{true, true, 1, 2, 3}, "Cannot access COM 1." + checks},
-        {{true, false, 10, 0, 0}, "Cannot access COM 10." + checks},
-        {{false, true, 1, 2, 3}, "COM buffer overflow." + checks},
-        {{false, false, 1, 1, 3}, "Cannot access COM port" + checks},
-        {{false, false, 1, 2, 0}, "No answer from transceiver." + checks},
-        {{false, false, 1, 3, 0}, "Illegal data." + checks},
-        {{false, false, 1, 4, 0}, "Data counter error." + checks},
-        {{false, false, 1, 5, 0}, "Data overflow." + checks},
-        {{false, false, 1, 6, 0},
+        {{true, true, 1, 2, 3, {}}, "Cannot access COM 1." + checks},
+        {{true, false, 10, 0, 0, {}}, "Cannot access COM 10." + checks},
+        // The reason a port did not open follows on a line of its own.
+        {{true, false, 2, 0, 0, "The serial device /dev/ttyUSB0 is in use by another program."},
+         "Cannot access COM 2." + checks +
+             "\r\n\r\nThe serial device /dev/ttyUSB0 is in use by another program."},
+        {{false, true, 1, 0, 0, "not shown unless the port failed to open"},
+         "COM buffer overflow." + checks},
+        {{false, true, 1, 2, 3, {}}, "COM buffer overflow." + checks},
+        {{false, false, 1, 1, 3, {}}, "Cannot access COM port" + checks},
+        {{false, false, 1, 2, 0, {}}, "No answer from transceiver." + checks},
+        {{false, false, 1, 3, 0, {}}, "Illegal data." + checks},
+        {{false, false, 1, 4, 0, {}}, "Data counter error." + checks},
+        {{false, false, 1, 5, 0, {}}, "Data overflow." + checks},
+        {{false, false, 1, 6, 0, {}},
          "Cannot write cloning data.\r\n\r\nCheck the following:\r\n- Cloning cable "
          "connections.\r\n"
          "- Transceiver power is ON."},
-        {{false, false, 1, 7, 0},
+        {{false, false, 1, 7, 0, {}},
          "Cannot write cloning data.\r\n\r\nCheck the following:\r\n- Cloning cable "
          "connections.\r\n"
          "- Transceiver power is ON."},
-        {{false, false, 1, 9, 0},
+        {{false, false, 1, 9, 0, {}},
          "Cannot Clone.\r\n\r\nCheck the following:\r\n\r\n- The COM port settings.\r\n"
          "- Cloning cable connections.\r\n- Transceiver power is ON."},
-        {{false, false, 1, 0, 0},
+        {{false, false, 1, 0, 0, {}},
          "Communication failed.\r\n\r\nCheck the following:\r\n- Cloning cable connections.\r\n"
          "- Transceiver power is ON."},
-        {{false, false, 1, 0, 1}, "Cannot Clone." + checks},
-        {{false, false, 1, 0, 2}, "Version number does not match\r\nfor this transceiver."},
-        {{false, false, 1, 0, 3},
+        {{false, false, 1, 0, 1, {}}, "Cannot Clone." + checks},
+        {{false, false, 1, 0, 2, {}}, "Version number does not match\r\nfor this transceiver."},
+        {{false, false, 1, 0, 3, {}},
          "Connected transceiver is not compatible model.\r\n\r\nCheck the following:\r\n"
          "- Appropriate cloning software for the transceiver is being used.\r\n"
          "- The revision number of the transceiver."},
-        {{false, false, 1, 0, 4}, "Cannot Clone." + checks},
+        {{false, false, 1, 0, 4, {}}, "Cannot Clone." + checks},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CloneErrText(c.state), c.text)

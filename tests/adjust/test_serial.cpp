@@ -1,6 +1,9 @@
 // The serial control on a bare pseudo-terminal, and the serial form's port handling and flags.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -8,6 +11,7 @@
 #include "Frames.h"
 #include "adjust/link/Common.h"
 #include "adjust/link/frmCom.h"
+#include "adjust/link/frmMain.h"
 
 using namespace adjusttest;
 using namespace std::chrono_literals;
@@ -235,7 +239,7 @@ TEST_F(SerialForm, ReceivedBytesReachTheDriverAtOnce) {
 
 // --- the flags as the user sees them ----------------------------------------------------------
 
-TEST(SerialFormMessages, CannotOpenIsReportedOnceWithThePortNumber) {
+TEST(SerialFormMessages, CannotOpenIsReportedOnceWithThePortNumberAndTheReason) {
     AdjustFixture fx;  // COM1 does not exist
     fx.prog().main().cmd00[0]->click();
     ASSERT_TRUE(waitFor([&] { return !fx.boxes().empty(); }, 3s));
@@ -247,7 +251,9 @@ TEST(SerialFormMessages, CannotOpenIsReportedOnceWithThePortNumber) {
     EXPECT_EQ(
         boxes[0].text,
         logged("Cannot access COM 1.\r\n\r\nCheck the following:\r\n- The COM port settings.\r\n"
-               "- Cloning cable connections.\r\n- Transceiver power is ON."));
+               "- Cloning cable connections.\r\n- Transceiver power is ON.\r\n\r\nThe serial "
+               "device " +
+               fx.folder().file("no-such-port-1") + " does not exist. Is the cable plugged in?"));
     EXPECT_FALSE(fx.prog().com().totalError());
     EXPECT_FALSE(fx.prog().seq().OpRunning());
 }
@@ -286,6 +292,44 @@ TEST(SerialFormMessages, PortNumberBeyond10IsNotOpenedAsAnotherPort) {
     EXPECT_EQ(
         boxes[0].text,
         logged("Cannot access COM 12.\r\n\r\nCheck the following:\r\n- The COM port settings.\r\n"
-               "- Cloning cable connections.\r\n- Transceiver power is ON."));
+               "- Cloning cable connections.\r\n- Transceiver power is ON.\r\n\r\nCOM12 is no "
+               "port number (1 to 10)."));
     EXPECT_TRUE(pty.readAll().empty());
+}
+
+// --- the poll timer ----------------------------------------------------------------------------
+
+TEST(PollTimer, RestsWhileThePortIsClosedAndIdleAndRunsWhileItIsOpen) {
+    PtyPair pty;  // a line on which nobody answers
+    AdjustFixture fx(pty.slavePath());
+    frmCom& com = fx.prog().com();
+    frmMain& main = fx.prog().main();
+    EXPECT_TRUE(com.polling()) << "started with the program";
+    ASSERT_TRUE(waitFor([&] { return !com.polling(); }, 2s)) << "the first idle tick stops it";
+
+    // Choosing a port wakes it for a tick, so the label follows; then it rests again.
+    main.mnuOptSelCom_Click(2);
+    EXPECT_TRUE(com.polling());
+    ASSERT_TRUE(waitFor([&] { return !com.polling(); }, 2s));
+    EXPECT_EQ(main.lblComBusy->text(), "COM 2: CLOSE");
+    main.mnuOptSelCom_Click(1);
+    ASSERT_TRUE(waitFor([&] { return !com.polling(); }, 2s));
+
+    // Connect opens the port: from then on the timer runs at its 50 ms, until the exchange
+    // fails (no echo) and the port is closed again.
+    main.cmd00[0]->click();
+    EXPECT_TRUE(com.comOpen());
+    EXPECT_TRUE(com.polling());
+    EXPECT_EQ(com.timSolid.interval(), frmCom::kPollMs);
+    QElapsedTimer open;
+    open.start();
+    while (com.comOpen() && open.elapsed() < 10000) {
+        EXPECT_TRUE(com.polling()) << "never rests while the port is open";
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    EXPECT_FALSE(com.comOpen());
+    ASSERT_TRUE(waitFor([&] { return !fx.boxes().empty(); }, 3s));
+    EXPECT_EQ(fx.boxes()[0].text.substr(0, 22), "Cannot access COM port");
+    ASSERT_TRUE(waitFor([&] { return !com.polling(); }, 2s)) << "rests again after the failure";
+    EXPECT_EQ(main.lblComBusy->text(), "COM 1: CLOSE");
 }

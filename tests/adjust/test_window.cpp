@@ -207,6 +207,24 @@ TEST(Program, SecondCopyIsRefusedWithTheQuotedMessage) {
     EXPECT_EQ(script.lines()[0].substr(0, 11), "PGQ58LMADJ\t");
 }
 
+TEST(Program, ALockThatCannotBeUsedIsReportedAndEndsWithAnError) {
+    const std::string path = platform::InstanceLock::lockPath(AdjustProgram::kInstanceName);
+    std::remove(path.c_str());
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);  // a folder in the lock file's place
+    testsupport::MessageScript script;
+    testsupport::ChildProcess child;
+    ASSERT_TRUE(child.start(adjustBinary(), {}));
+    EXPECT_EQ(child.wait(30s), AdjustProgram::kLockFailedStatus) << child.err();
+    rmdir(path.c_str());
+    const auto boxes = loggedBoxes(script);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, "error");
+    EXPECT_EQ(boxes[0].caption, "PG-Q58LM ADJ Rev.1.0");
+    EXPECT_EQ(boxes[0].text,
+              "The program cannot start: its single-instance lock file could not be used.\\n" +
+                  path + "\\nIs a directory");
+}
+
 TEST(Program, WritesItsProfileBesideItselfWhenClosed) {
     testsupport::TempDir dir;
     const std::string exe = dir.file("PGQ58LMADJ");

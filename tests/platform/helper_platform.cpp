@@ -3,15 +3,18 @@
 //   fatal TEXT  changes a setting, then dies of a fatal error with TEXT
 //   close       shows a main window, prints "ready", and closes it on SIGTERM or SIGINT
 //   close SIG   the same, but signal SIG arrives during start-up, before the window exists
+//   throw       shows a main window whose first timer event throws an exception
 #include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "platform/InstanceLock.h"
@@ -68,6 +71,20 @@ int runClose(int argc, char** argv, int earlySignal) {
     return status;
 }
 
+int runThrow(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    Trace trace;  // stands for the settings store, which saves when it is destroyed
+    platform::GuardedApplication app(argc, argv);
+    QApplication::setApplicationDisplayName("Helper Title");
+    MainWindow window;
+    window.show();
+    QTimer::singleShot(0, &window, [] { throw std::runtime_error("bad value in /tmp/\xd0\xaf"); });
+    const int status = app.exec();
+    std::printf("event loop ended with %d\n", status);
+    std::fflush(stdout);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +93,7 @@ int main(int argc, char** argv) {
     if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "close") == 0) {
         return runClose(argc, argv, argc == 3 ? std::atoi(argv[2]) : 0);
     }
-    std::fprintf(stderr, "usage: %s lock NAME | fatal TEXT | close [SIG]\n", argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "throw") == 0) return runThrow(argc, argv);
+    std::fprintf(stderr, "usage: %s lock NAME | fatal TEXT | close [SIG] | throw\n", argv[0]);
     return 2;
 }

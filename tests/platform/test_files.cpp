@@ -58,7 +58,9 @@ TEST(AtomicFile, AFailureAtAnyStepLeavesThePreviousFileAndNoTemporaryFile) {
                                             << c.nth << (hadFile ? ", over a file" : ", new file"));
             TempDir dir;
             const std::string target = dir.file("image.dat");
-            if (hadFile) ASSERT_TRUE(testsupport::writeFile(target, kPrevious));
+            if (hadFile) {
+                ASSERT_TRUE(testsupport::writeFile(target, kPrevious));
+            }
             ScopedFault fault(c.fault, c.nth);
             AtomicFile f(target);
             EXPECT_FALSE(writeInChunks(f));

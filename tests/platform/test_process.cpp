@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
@@ -56,6 +57,53 @@ TEST(InstanceLock, ALockHeldByAnotherProcessIsReleasedWhenItDies) {
     EXPECT_TRUE(InstanceLock("PGQ58LM-other").acquired());
 }
 
+TEST(InstanceLock, OnlyALockHeldByARunningCopyMeansAlreadyRunning) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
+    const std::string path = InstanceLock::lockPath("PGQ58LM-fail");
+    {
+        InstanceLock first("PGQ58LM-fail");
+        InstanceLock second("PGQ58LM-fail");
+        EXPECT_EQ(second.state(), InstanceLock::State::HeldElsewhere);
+        EXPECT_TRUE(second.error().empty());
+    }
+    std::remove(path.c_str());
+
+    // Locks that cannot be used at all fail with the reason, and are not "already running".
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* reason;
+    } cases[] = {
+        {"a folder in the lock file's place", [&] { mkdir(path.c_str(), 0700); }, "Is a directory"},
+        {"a link in the lock file's place",
+         [&] { ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), path.c_str()), 0); },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        InstanceLock lock("PGQ58LM-fail");
+        EXPECT_EQ(lock.state(), InstanceLock::State::Failed);
+        EXPECT_FALSE(lock.acquired());
+        EXPECT_FALSE(lock.heldElsewhere());
+        EXPECT_EQ(lock.error(), c.reason);
+        EXPECT_EQ(lock.failureText(),
+                  "The program cannot start: its single-instance lock file could not be used.\n" +
+                      path + "\n" + c.reason);
+        rmdir(path.c_str());
+        unlink(path.c_str());
+    }
+    EXPECT_FALSE(testsupport::fileExists(dir.file("elsewhere"))) << "a link is never followed";
+
+    // No runtime folder, and a temporary folder that does not exist.
+    testsupport::ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
+    testsupport::ScopedEnv tmp("TMPDIR", dir.file("missing"));
+    InstanceLock lock("PGQ58LM-fail");
+    EXPECT_EQ(lock.state(), InstanceLock::State::Failed);
+    EXPECT_EQ(lock.error(), "No such file or directory");
+}
+
 TEST(InstanceLock, LivesInTheRuntimeFolderElseTheTemporaryFolderPerUser) {
     testsupport::TempDir dir;
     {
@@ -71,6 +119,19 @@ TEST(InstanceLock, LivesInTheRuntimeFolderElseTheTemporaryFolderPerUser) {
         EXPECT_TRUE(lock.acquired());
         EXPECT_TRUE(testsupport::fileExists(lock.path()));
     }
+}
+
+TEST(UnexpectedError, AnExceptionInTheEventLoopIsShownAndTheProgramEndsInOrder) {
+    testsupport::MessageScript script;
+    ChildProcess child;
+    ASSERT_TRUE(child.start(kHelper, {"throw"}));
+    EXPECT_EQ(child.wait(30s), 4) << child.err();  // GuardedApplication::kUnexpectedErrorStatus
+    EXPECT_EQ(child.out(), "main window closed\nevent loop ended with 4\ndestructor ran\n");
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], helperName() +
+                            "\terror\tHelper Title\tbad value in /tmp/?\\n\\nThe program will "
+                            "now close.\tok");
 }
 
 TEST(Clock, UptimeIsTheMonotonicClockInMillisecondsCutTo32Bits) {

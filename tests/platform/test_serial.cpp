@@ -230,7 +230,9 @@ SerialOpenError openAsOtherUser(const std::string& path) {
 }
 
 TEST_F(PtyPair, AnotherUserIsRefusedTheOpenDeviceOrTheDeviceItMayNotUse) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
     SerialDevice dev;
     ASSERT_TRUE(dev.open(path, {}));
     ASSERT_EQ(chmod(path.c_str(), 0620), 0);

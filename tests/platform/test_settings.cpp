@@ -67,9 +67,21 @@ TEST_F(Settings, IntegersThatDoNotReadAsIntegersAreAbsent) {
 }
 
 TEST_F(Settings, WrittenValuesSurviveTheFile) {
-    const std::string strings[] = {"plain",      "a, b",       "key=value", "; not a comment",
-                                   "  padded  ", "caf\xe9",    "@Variant(", "back\\slash",
-                                   "\"quoted\"", "two\nlines", ""};
+    const std::string strings[] = {
+        "plain",
+        "a, b",
+        "key=value",
+        "; not a comment",
+        "  padded  ",
+        "caf\xe9",
+        "@Variant(",
+        "back\\slash",
+        "\"quoted\"",
+        "two\nlines",
+        "",
+        "/home/tech/\xd0\xa0\xd0\xb0\xd0\xb4\xd0\xb8\xd0\xbe",  // Cyrillic
+        "/tmp/\xff\xfe-not-utf8",
+        "/tmp/\xc3("};
     {
         SettingsStore store("Vexa", app);
         for (size_t i = 0; i < std::size(strings); ++i) {
@@ -90,9 +102,12 @@ TEST_F(Settings, WrittenValuesSurviveTheFile) {
     EXPECT_EQ(again.readInt("Port", "Com"), 3);
     EXPECT_EQ(again.readInt("Port", "Offset"), -40);
     EXPECT_EQ(again.readString("Port", "Missing"), std::nullopt);
+    // UTF-8 text stays readable in the file.
+    EXPECT_NE(testsupport::readFile(file()).find("/home/tech/\xd0\xa0\xd0\xb0\xd0\xb4"),
+              std::string::npos);
 }
 
-TEST_F(Settings, ADamagedFileIsKeptAsBadAndWhatWasReadableIsKept) {
+TEST_F(Settings, ADamagedFileIsKeptAsBadAndTheStoreStartsEmpty) {
     const std::string cases[] = {
         "[Port]\nCom=3\n[Window\nLeft=10\n",                  // a group header without its end
         "[Port]\nCom=3\nnot a setting\n[Window]\nLeft=10\n",  // a line without '='
@@ -109,19 +124,29 @@ TEST_F(Settings, ADamagedFileIsKeptAsBadAndWhatWasReadableIsKept) {
             SettingsStore store("Vexa", application);
             EXPECT_TRUE(store.damaged());
             EXPECT_EQ(testsupport::readFile(name + ".bad"), damaged);
-            EXPECT_EQ(store.readInt("Port", "Com"), 3);
-            EXPECT_EQ(store.readInt("Window", "Left"), 10);
+            EXPECT_FALSE(testsupport::fileExists(name));
+            EXPECT_EQ(store.readInt("Port", "Com"), std::nullopt);
+            EXPECT_EQ(store.readInt("Window", "Left"), std::nullopt);
             store.writeInt("Port", "Baud", 9600);
             EXPECT_TRUE(store.sync());
         }
         SettingsStore reopened("Vexa", application);
         EXPECT_FALSE(reopened.damaged());
-        EXPECT_EQ(reopened.readInt("Port", "Com"), 3);
-        EXPECT_EQ(reopened.readInt("Window", "Left"), 10);
         EXPECT_EQ(reopened.readInt("Port", "Baud"), 9600);
+        EXPECT_EQ(reopened.readInt("Port", "Com"), std::nullopt);
         EXPECT_EQ(testsupport::readFile(name + ".bad"), damaged);
-        EXPECT_NE(testsupport::readFile(name).find("Left=10"), std::string::npos);
+        EXPECT_EQ(testsupport::readFile(name), "[Port]\nBaud=9600\n") << "nothing carried over";
     }
+}
+
+TEST_F(Settings, AReadOnlyStoreReadsNothingOfADamagedFileAndLeavesItAlone) {
+    const std::string damaged = "[Port]\nCom=3\nnot a setting\n";
+    testsupport::writeFile(file(), damaged);
+    SettingsStore store("Vexa", app, true);
+    EXPECT_TRUE(store.damaged());
+    EXPECT_EQ(store.readInt("Port", "Com"), std::nullopt);
+    EXPECT_EQ(testsupport::readFile(file()), damaged);
+    EXPECT_FALSE(testsupport::fileExists(file() + ".bad"));
 }
 
 TEST_F(Settings, SyncReportsAFileThatCannotBeWrittenAndRecovers) {

@@ -190,7 +190,9 @@ TEST(RadioSimAdjustModel, SettingCommandsChangeMemoryAndConverterOutputs) {
         const uint8_t value = uint8_t(0x11 + c.code);
         EXPECT_FALSE(model.command(c.code, value, m).has_value());
         EXPECT_EQ(m[c.address], value) << int(c.code);
-        if (c.daChannel >= 0) EXPECT_EQ(model.command(0x03, uint8_t(c.daChannel), m), value);
+        if (c.daChannel >= 0) {
+            EXPECT_EQ(model.command(0x03, uint8_t(c.daChannel), m), value);
+        }
     }
 }
 
@@ -218,10 +220,11 @@ TEST(RadioSimAdjustModel, LevelVoltageIsMonotonicInTheLastLevelSetting) {
             model.command(code, uint8_t(v), m);
             const int lvin = model.reading(5, m);
             if (previous >= 0) {
-                if (code == 0x06)
+                if (code == 0x06) {
                     EXPECT_GT(lvin, previous);
-                else
+                } else {
                     EXPECT_LT(lvin, previous);
+                }
             }
             previous = lvin;
         }

@@ -189,7 +189,8 @@ TEST_F(OpsSim, ModNChangeSendsTheLinkedCommandsInOrder) {
     connect();
     const size_t before = adjustCommands(sim).size();
     key(Ops::kItemModN, Qt::Key_Right);
-    ASSERT_TRUE(waitSettled());
+    // The last of the four follows a pause in which nothing else is pending: wait for it too.
+    ASSERT_TRUE(waitFor([&] { return commandsSince(before).size() >= 4 && settled(); }, 30s));
     // 0Dh, the middle setting at the stored ratio 69, 0Dh again, then the wide one at 75.
     const auto sent = commandsSince(before);
     ASSERT_EQ(sent, cmds({{0x0D, 97}, {0x0E, 105}, {0x0D, 97}, {0x0C, 114}}));
@@ -405,4 +406,32 @@ TEST_F(OpsSim, ConsoleShowsWholeLinesOnly) {
         EXPECT_EQ(inner % list->sizeHintForRow(0), 0) << height;
         EXPECT_LE(list->geometry().bottom(), form().fra01[1]->height()) << height;
     }
+}
+
+TEST_F(OpsSim, TheDefaultWindowShowsEveryConsoleLineAndWholeParameterLines) {
+    start();
+    // A console font whose lines are taller than the usual: the window grows to match.
+    QFont font = form().lboConsole->font();
+    font.setPointSize(font.pointSize() + 2);
+    form().lboConsole->setFont(font);
+    fx->prog().show();
+    connect();
+    QListWidget* list = form().lboConsole;
+    ASSERT_EQ(list->count(), Ops::kItemCount);
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect r = list->visualItemRect(list->item(row));
+        EXPECT_TRUE(r.top() >= 0 && r.bottom() < list->viewport()->height())
+            << "line " << row << " needs scrolling";
+    }
+
+    form().cmd00[2]->click();
+    ASSERT_TRUE(waitFor([&] { return ops().RigQ58LMProp_DispPara(); }, 10s));
+    runEventsFor(100ms);
+    QPlainTextEdit* text = form().txtDispPara;
+    const QFontMetrics fm(text->font());
+    const int room = text->viewport()->width() - 2 * int(text->document()->documentMargin());
+    for (const QString& l : text->toPlainText().split('\n')) {
+        EXPECT_LE(fm.horizontalAdvance(l), room) << l.toStdString();
+    }
+    EXPECT_NE(text->toPlainText().indexOf("Base Frequency:  450.000MHz"), -1);
 }

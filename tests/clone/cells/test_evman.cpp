@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -181,10 +182,12 @@ TEST_F(EvMan, QuestionsCollectAnswersInRingOrder) {
     EXPECT_TRUE(man.Ask(40).empty());
 }
 
-TEST(EvManLifetime, DestroyedWithQueuedEventsDeliversNothingMore) {
+TEST(EvManLifetime, DestroyedWithQueuedEventsDeliversNothingMoreAndFreesItsTimer) {
     std::vector<std::string> log;
+    QPointer<cmcTask> round;
     {
         cmcEvMan man;
+        round = man.RoundTask();
         Listener a{"a", &man, &log, {}};
         a.Subscribe();
         const std::string text(100, 'x');
@@ -192,11 +195,9 @@ TEST(EvManLifetime, DestroyedWithQueuedEventsDeliversNothingMore) {
         EXPECT_TRUE(man.RoundScheduled());
     }
     EXPECT_EQ(cmcEvMan::Instance(), nullptr);
-    // The retired round timer fires once more and finds nothing to do.
-    testsupport::waitUntil([] { return false; }, 50ms,
-                           [] {
-                               QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                               QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                           });
+    // The round timer went with the manager, without help from an event loop (at the end of the
+    // program none runs any more, and a timer waiting to delete itself would leak).
+    EXPECT_TRUE(round.isNull());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(log.empty());
 }

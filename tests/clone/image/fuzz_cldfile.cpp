@@ -50,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.SetQuiet(true);
     file.SetModelNumber(0x2725);
     file.SetMapRevTest([](int rev) { return rev <= 3; });
-    // The first byte picks between a read with and one without a completeness check.
-    const cmcCldRange ranges[] = {{0x0000, 0x00FF}, {0x0400, 0x7FDF}, {1, 0}};
-    const int result = (size > 0 && data[0] & 1) ? file.Read(Path(), ranges) : file.Read(Path());
+    // An odd length asks for a read with a completeness check against two small ranges, so that
+    // complete, incomplete and overfull files all stay within a short input.
+    const cmcCldRange ranges[] = {{0x0000, 0x002F}, {0x0100, 0x010F}, {1, 0}};
+    const int result = size % 2 != 0 ? file.Read(Path(), ranges) : file.Read(Path());
     if (result < 0 || result > 9) std::abort();
     if (result != 0 && !image.Equal(Baseline())) std::abort();
     return 0;

@@ -66,11 +66,25 @@ std::string DataLine(int address, const std::vector<uint8_t>& bytes) {
     return line + "\r\n";
 }
 
-// The message the object shows for a result, as the scripted log holds it.
-std::string LoggedMessage(const std::string& key) {
-    return "\twarning\tPG-Q58LM Cloning Software\t" +
-           GTex().GetTextBlock("GI_Mess_FileErr_Headline") + "\\n\\n" + GTex().GetTextBlock(key) +
-           "\tok";
+// The message the object shows for a result, as the scripted log holds it, written out.
+std::string LoggedMessage(int result) {
+    static const char* const kTexts[] = {
+        "",
+        "The file cannot be opened.",
+        "The file could not be written. The previous file was left unchanged.",
+        "The file was made for a different transceiver model.",
+        "The file was made for a different version of this transceiver model.",
+        "The file's data layout revision is not supported by this program.",
+        "The file is damaged or is not a clone file.",
+        "The file does not contain all the data this program needs.",
+        ("The file contains data this transceiver cannot take: addresses outside its memory, or "
+         "settings that fail the data check."),
+        "The file was made by a newer version of this program.",
+    };
+    return std::string(
+               "\twarning\tPG-Q58LM Cloning Software\tThe file could not be "
+               "processed.\\n\\n") +
+           kTexts[result] + "\tok";
 }
 
 }  // namespace
@@ -159,7 +173,9 @@ TEST(CldFile, ReadResultsAndFailedReadsLeaveTheImageAlone) {
         before.Assign(c.image);
         testsupport::writeFile(dir.file("r.icf"), k.text);
         EXPECT_EQ(c.file.Read(dir.file("r.icf")), k.result) << k.name;
-        if (k.result != 0) EXPECT_TRUE(c.image.Equal(before)) << k.name;
+        if (k.result != 0) {
+            EXPECT_TRUE(c.image.Equal(before)) << k.name;
+        }
     }
 }
 
@@ -257,7 +273,9 @@ TEST(CldFile, CompletenessAgainstTheRangeList) {
         before.Assign(c.image);
         testsupport::writeFile(dir.file("r.icf"), Head() + k.body);
         EXPECT_EQ(c.file.Read(dir.file("r.icf"), wanted), k.result) << k.name;
-        if (k.result != 0) EXPECT_TRUE(c.image.Equal(before)) << k.name;
+        if (k.result != 0) {
+            EXPECT_TRUE(c.image.Equal(before)) << k.name;
+        }
         // The maps survive the read for a further check by the caller.
         EXPECT_EQ(c.file.CheckComplete(wanted), k.result) << k.name;
     }
@@ -295,7 +313,9 @@ TEST(CldFile, FailedWriteKeepsThePreviousFile) {
         platform::testing::setFileFault(k.fault, k.nth);
         EXPECT_EQ(c.file.Write(target, kWholeMemory), k.result) << k.name;
         platform::testing::setFileFault(FileFault::None);
-        if (!k.targetIsFolder) EXPECT_EQ(testsupport::readFile(target), previous) << k.name;
+        if (!k.targetIsFolder) {
+            EXPECT_EQ(testsupport::readFile(target), previous) << k.name;
+        }
         EXPECT_EQ(testsupport::listFolder(dir.path()), std::vector<std::string>{"keep.icf"})
             << k.name;
     }
@@ -326,8 +346,7 @@ TEST(CldFile, EveryResultShowsItsOwnWarningOnce) {
     ASSERT_EQ(lines.size(), 9u);  // nothing for 0 and for an unknown code
     for (int result = 1; result <= 9; ++result) {
         const std::string& line = lines[static_cast<size_t>(result - 1)];
-        EXPECT_NE(line.find(LoggedMessage(cmcCldFile::MessageKey(result))), std::string::npos)
-            << line;
+        EXPECT_NE(line.find(LoggedMessage(result)), std::string::npos) << line;
     }
     // Keys differ per result, so no two messages are alike.
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i - 1], lines[i]);
@@ -343,5 +362,5 @@ TEST(CldFile, ReadAndWriteReportTheirOwnFailures) {
     EXPECT_EQ(c.file.Read(dir.file("ok.icf"), kWholeMemory), 0);
     const std::vector<std::string> lines = script.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(LoggedMessage("GI_Mess_FileErr_FileOpen")), std::string::npos);
+    EXPECT_NE(lines[0].find(LoggedMessage(cmcCldFile::kFileOpen)), std::string::npos);
 }

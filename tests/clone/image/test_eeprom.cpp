@@ -76,6 +76,28 @@ TEST(Eeprom, AssignCopiesSizeAndBytes) {
     EXPECT_FALSE(c.Equal(a));  // different sizes are never equal
 }
 
+TEST(Eeprom, AMovedFromImageHasNoDataAndNoValidAddress) {
+    cmcEeprom a;
+    a.SetSize(16);
+    a.SetByte(15, 7);
+    cmcEeprom b(std::move(a));
+    EXPECT_EQ(b.Size(), 16);
+    EXPECT_EQ(b.GetByte(15), 7);
+    EXPECT_EQ(a.Size(), 0);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_FALSE(a.ValidAddress(0));
+    EXPECT_EQ(a.Data(), nullptr);
+
+    cmcEeprom c;
+    c.SetSize(4);
+    c = std::move(b);
+    EXPECT_EQ(c.Size(), 16);
+    EXPECT_EQ(b.Size(), 0);  // NOLINT(bugprone-use-after-move)
+    EXPECT_FALSE(b.ValidAddress(15));
+    uint8_t out[1] = {0};
+    b.ReadBlock(0, out, 1);  // copies nothing, touches no memory
+    EXPECT_EQ(out[0], 0);
+}
+
 using EepromDeathTest = ::testing::Test;
 
 TEST(EepromDeathTest, OutOfRangeByteAccessIsFatal) {

@@ -251,16 +251,24 @@ TEST(CloneMan, PreparationPerJobAndOneMessageForAFailedJob) {
         const cmcCldRange ranges[] = {{0x0100, 0x01FF}, {1, 0}};
         int result = -1;
         auto done = [&](cmcCloneJob& job) { result = job.result; };
-        if (c.kind == 1) ASSERT_TRUE(man.StartIdentify(done));
-        if (c.kind == 2) ASSERT_TRUE(man.StartRead(ranges, done));
-        if (c.kind == 3) ASSERT_TRUE(man.StartWrite(image, ranges, done));
+        if (c.kind == 1) {
+            ASSERT_TRUE(man.StartIdentify(done));
+        }
+        if (c.kind == 2) {
+            ASSERT_TRUE(man.StartRead(ranges, done));
+        }
+        if (c.kind == 3) {
+            ASSERT_TRUE(man.StartWrite(image, ranges, done));
+        }
         EXPECT_FALSE(man.StartIdentify(done)) << c.what;  // one job at a time
         const cmcCloneDrv& d = man.Driver();
         EXPECT_EQ(d.Port(), 5) << c.what;
         EXPECT_EQ(d.LinkSettings(), c.link) << c.what;
         EXPECT_EQ(d.CommandPreamble(), c.preamble) << c.what;
         EXPECT_EQ(d.DefaultTimeout(), c.defaultTimeout) << c.what;
-        if (c.goAheadTimeout > 0) EXPECT_EQ(d.GoAheadTimeout(), c.goAheadTimeout) << c.what;
+        if (c.goAheadTimeout > 0) {
+            EXPECT_EQ(d.GoAheadTimeout(), c.goAheadTimeout) << c.what;
+        }
         EXPECT_TRUE(d.EchoFlag() && d.CountFlag() && d.GoAheadFlag()) << c.what;
         EXPECT_EQ(d.BlockSize(), 128);
         EXPECT_EQ(d.BlockPhase(), 96);

@@ -120,8 +120,9 @@ TEST(DriverPty, IdentificationAnswers) {
             5s, &ProcessEvents));
         EXPECT_EQ(heard,
                   Bytes({0xFE, 0xFE, 0xFE, 0xFE, 0xEE, 0xEF, 0xE0, 0x27, 0x25, 0x00, 0x00, 0xFD}));
-        if (!c.answer.empty())
+        if (!c.answer.empty()) {
             ASSERT_EQ(::write(master, c.answer.data(), c.answer.size()), ssize_t(c.answer.size()));
+        }
         ASSERT_TRUE(testsupport::waitUntil([&] { return result >= 0; }, 5s, &ProcessEvents));
         EXPECT_EQ(result, c.result);
         EXPECT_FALSE(drv.Busy());

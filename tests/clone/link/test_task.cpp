@@ -37,7 +37,9 @@ TEST(Task, PeriodControlsTheTimer) {
         task->SetPeriod(c.period);
         EXPECT_EQ(task->Stopped(), c.stopped) << c.period;
         EXPECT_EQ(task->Period(), c.period);
-        if (c.interval > 0) EXPECT_EQ(task->interval(), c.interval) << c.period;
+        if (c.interval > 0) {
+            EXPECT_EQ(task->interval(), c.interval) << c.period;
+        }
     }
 }
 

@@ -45,7 +45,9 @@ TEST_F(Tick, CountsDownAndStopsAfterExpiry) {
         EXPECT_EQ(t.Running(), c.remaining != 0);
         // Once expired it stays at 0, even if the counter came back into the window.
         g_now = c.start;
-        if (c.remaining == 0) EXPECT_EQ(t.Remaining(), 0u);
+        if (c.remaining == 0) {
+            EXPECT_EQ(t.Remaining(), 0u);
+        }
     }
 }
 

@@ -111,3 +111,26 @@ TEST_F(FormFixture, TypingTheAccessWordAsksForMakerMode) {
     EXPECT_EQ(script.lines().size(), 2u);
     EXPECT_TRUE(main.MakerMode()) << "the list was used up: the box's default, OK";
 }
+
+TEST_F(FormFixture, ClosingStoresTheNormalPlacementAlsoWhenMaximised) {
+    // Start, maximise, quit, and again: the stored placement is the normal one each time, so the
+    // window does not creep by its frame on every maximised quit.
+    env.ResolvePlacement(1024, 768);
+    env.WinLeft = 100;
+    env.WinTop = 80;
+    env.WinWidth = 640;
+    env.WinHeight = 480;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TForm1 form(env, main, {});
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        if (round > 0) {
+            form.showMaximized();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() != QSize(640, 480); }));
+        }
+        form.close();
+        EXPECT_EQ(QRect(env.WinLeft, env.WinTop, env.WinWidth, env.WinHeight),
+                  QRect(100, 80, 640, 480));
+    }
+}

@@ -173,21 +173,58 @@ TEST(Settings, SavesEveryValueAndOnlyInTheFirstInstance) {
     // Read back: the form entry is found, the further integers are not stored.
     indEnviron again("test-settings", kKey, kKey);
     const auto& f = again.FormPos("frmChannel");
+    EXPECT_FALSE(again.FormPos("frmUnknown").stored);
+    // The first entry is still sound after a later request has added another.
     EXPECT_TRUE(f.stored);
     EXPECT_EQ(f.left, 5);
     EXPECT_EQ(f.extra[0], -1);
-    EXPECT_FALSE(again.FormPos("frmUnknown").stored);
 }
 
-TEST(Settings, DamagedFileGivesDefaultsAndIsKept) {
-    testsupport::writeFile(ConfigFile(), "\x01\x02[Global\nBBT=\xff\xfe\n=broken==\n[[[\n");
+TEST(Settings, DamagedFileGivesEveryDefaultAFreshFileAndABadCopy) {
+    // Every value is there and readable, but one line is junk: the file is damaged, and nothing
+    // of it is loaded or carried into the new file.
+    WriteSettings();
+    const std::string damaged = testsupport::readFile(ConfigFile()) + "junk line\n\x01\x02[[[\n";
+    testsupport::writeFile(ConfigFile(), damaged);
     {
         indEnviron env("test-settings", kKey, kKey);
+        ASSERT_TRUE(env.FirstInstance());
         EXPECT_EQ(env.ComPort, 1);
         EXPECT_EQ(env.ClonePwd, 604182);
+        EXPECT_EQ(env.CurrentDirectory, "");
+        EXPECT_EQ(env.Recent.Count(), 0);
+        EXPECT_TRUE(env.ToolbarVisible);
+        EXPECT_EQ(env.ModelType, 0);
     }
+    EXPECT_EQ(testsupport::readFile(ConfigFile() + ".bad"), damaged);
+    const std::string fresh = testsupport::readFile(ConfigFile());
+    EXPECT_EQ(fresh.find("junk"), std::string::npos);
+    EXPECT_EQ(fresh.find("/home/tech"), std::string::npos);
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Vexa", "PG-Q58LM");
     EXPECT_EQ(s.value("Global/BBT").toInt(), 753951) << "rewritten whole at exit";
+    EXPECT_EQ(s.value("Global/ComPort").toInt(), 1);
+    std::remove((ConfigFile() + ".bad").c_str());
+}
+
+TEST(Settings, FolderAndRecentPathsComeBackExactly) {
+    const std::string folder = "/home/tech/\xd0\xa0\xd0\xb0\xd0\xb4\xd0\xb8\xd0\xbe";  // Cyrillic
+    const std::string recent[] = {folder + "/\xd1\x84\xd0\xbb\xd0\xbe\xd1\x82.icf",
+                                  "/home/tech/caf\xc3\xa9.icf", "/home/tech/raw\xff\xfe.icf"};
+    std::remove(ConfigFile().c_str());
+    {
+        indEnviron env("test-settings", kKey, kKey);
+        env.CurrentDirectory = folder;
+        for (const std::string& p : recent) env.Recent.AddEnd(p);
+    }
+    // The file holds UTF-8 text a person can read.
+    EXPECT_NE(testsupport::readFile(ConfigFile()).find(folder), std::string::npos);
+    for (int round = 0; round < 2; ++round) {  // loaded, written back at exit, loaded again
+        indEnviron env("test-settings", kKey, kKey);
+        EXPECT_EQ(env.CurrentDirectory, folder);
+        ASSERT_EQ(env.Recent.Count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(env.Recent.Path(i), recent[i]);
+        EXPECT_EQ(env.Recent.Text(0, folder), "\xd1\x84\xd0\xbb\xd0\xbe\xd1\x82.icf");
+    }
 }
 
 TEST(RecentFiles, KeepsTenDistinctPathsMostRecentFirst) {

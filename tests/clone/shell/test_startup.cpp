@@ -3,9 +3,11 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "TestSupport.h"
 #include "platform/InstanceLock.h"
@@ -25,8 +27,23 @@ std::vector<std::string> Env() {
     return {"QT_QPA_PLATFORM=offscreen"};
 }
 
-bool LockHeldElsewhere() {
-    return !platform::InstanceLock(kLockName).acquired();
+// Whether process pid holds the program's lock, as the kernel's lock table tells: looking does
+// not take the lock, so the program under test never meets the test holding it.
+bool LockHeldBy(int pid) {
+    struct stat st {};
+    if (stat(platform::InstanceLock::lockPath(kLockName).c_str(), &st) != 0) return false;
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string id, type, advisory, mode, holder, where;
+        fields >> id >> type >> advisory >> mode >> holder >> where;
+        if (type == "FLOCK" && holder == std::to_string(pid) && where == file) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -36,7 +53,8 @@ TEST(Startup, SecondCopyEndsSilentlyAndFirstClosesInOrderOnSigterm) {
     testsupport::MessageScript script;
     ChildProcess first;
     ASSERT_TRUE(first.start(testsupport::binDir() + "/PGQ58LM", {}, Env()));
-    ASSERT_TRUE(testsupport::waitUntil(LockHeldElsewhere, 20s)) << first.err();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return LockHeldBy(first.pid()); }, 20s))
+        << first.err();
 
     ChildProcess second;
     ASSERT_TRUE(second.start(testsupport::binDir() + "/PGQ58LM", {}, Env()));
@@ -52,7 +70,7 @@ TEST(Startup, SecondCopyEndsSilentlyAndFirstClosesInOrderOnSigterm) {
     const std::string saved = testsupport::readFile(ConfigFile());
     EXPECT_NE(saved.find("BBT=753951"), std::string::npos);
     EXPECT_NE(saved.find("[Window%20Position]"), std::string::npos);
-    EXPECT_FALSE(LockHeldElsewhere()) << "the lock goes with the process";
+    EXPECT_TRUE(platform::InstanceLock(kLockName).acquired()) << "the lock goes with the process";
 }
 
 TEST(Startup, MissingOverlayShowsTheGtexBoxAndExitsWithStatus3) {
@@ -84,4 +102,25 @@ TEST(Startup, StaleLockFileDoesNotBlockAStart) {
                         {"QT_QPA_PLATFORM=offscreen", "Q58_STARTUP_PROBE=1"}));
     EXPECT_EQ(p.wait(20s), 0) << p.err();
     EXPECT_NE(p.out().find("shown"), std::string::npos);
+}
+
+TEST(Startup, ALockThatCannotBeUsedIsReportedAndEndsWithAnError) {
+    // A folder where the lock file belongs: the program is not a second copy and must not run
+    // unguarded either.
+    std::remove(ConfigFile().c_str());
+    const std::string path = platform::InstanceLock::lockPath(kLockName);
+    std::remove(path.c_str());
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    testsupport::MessageScript script;
+    ChildProcess p;
+    ASSERT_TRUE(p.start(testsupport::binDir() + "/PGQ58LM", {}, Env()));
+    EXPECT_EQ(p.wait(20s), 1) << p.err();
+    rmdir(path.c_str());
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "PGQ58LM\terror\tPGQ58LM\tThe program cannot start: its single-instance lock file "
+              "could not be used.\\n" +
+                  path + "\\nIs a directory\tok");
+    EXPECT_FALSE(testsupport::fileExists(ConfigFile())) << "nothing was loaded, nothing is saved";
 }
