@@ -38,6 +38,7 @@ std::vector<int> CheckLines(int result) {
         case cmcCloneJob::kNewLayout:
             return {0, 4, 5};
         case cmcCloneJob::kNewer:
+        case cmcCloneJob::kWriteRange:
             return {};
         default:
             return {0, 1, 2, 3};

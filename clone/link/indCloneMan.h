@@ -63,6 +63,7 @@ class indCloneMan {
     void SetView(View view) { m_view = std::move(view); }
     // Whether a failed job shows its clone error message (on by default).
     void SetShowMessages(bool show) { m_showMessages = show; }
+    bool ShowsMessages() const { return m_showMessages; }
 
     // Each returns false, doing nothing, while a job runs.
     bool StartIdentify(Finish finish);
