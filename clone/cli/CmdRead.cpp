@@ -26,9 +26,9 @@ constexpr cmcCldRange kWholeMemory[] = {{0, indDocFile::kLastAddress}, {1, 0}};
 
 void ShowCannotWrite(const std::string& detail, bool previousKept) {
     cmcGTex& texts = GTex();
-    std::string text = texts.GetText("GI_Mess_FileErr_Headline") + "\n\n" +
-                       texts.GetText("GI_Mess_FileErr_FileAccess", 0) + "\n" + detail;
-    if (previousKept) text += "\n" + texts.GetText("GI_Mess_FileErr_FileAccess", 1);
+    std::string text = texts.GetTextBlock("GI_Mess_FileErr_Headline") + "\n\n" +
+                       texts.GetTextBlock("GI_Mess_FileErr_NotWritten") + "\n" + detail;
+    if (previousKept) text += "\n" + texts.GetTextBlock("GI_Mess_FileErr_PreviousKept");
     platform::showMessage(texts.GetText("GI_Sys_AppTitle"), text, platform::MsgIcon::Warning,
                           platform::MsgButtons::Ok);
 }
@@ -39,8 +39,9 @@ std::string Reason(int err) {
 
 }  // namespace
 
-bool CheckOutput(const std::string& path, std::string& reason) {
+bool CheckOutput(const std::string& path, std::string& reason, bool* exists) {
     struct stat st {};
+    if (exists) *exists = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             reason = path + " is a folder.";
@@ -92,8 +93,9 @@ int SaveOutput(const std::string& path, const cmcEeprom& image) {
 int RunRead(const CliOptions& options, const CliSettings& settings) {
     const std::string output = options.output;
     std::string reason;
-    if (!CheckOutput(output, reason)) {
-        ShowCannotWrite(reason, false);
+    bool exists = false;
+    if (!CheckOutput(output, reason, &exists)) {
+        ShowCannotWrite(reason, exists);
         return kExitCannotWrite;
     }
     CliLink link(options, settings);

@@ -15,8 +15,8 @@ int RunWrite(const CliOptions& options, const CliSettings& settings);
 int RunCheck(const CliOptions& options, const CliSettings& settings);
 
 // Whether a clone file can be written at path (read -o checks it before reading): false with a
-// sentence that names the path and the reason.
-bool CheckOutput(const std::string& path, std::string& reason);
+// sentence that names the path and the reason. exists tells whether a file stands there now.
+bool CheckOutput(const std::string& path, std::string& reason, bool* exists = nullptr);
 // Writes a read image durably as a clone file: 0, or kExitCannotWrite with the message shown
 // (naming the path and the reason, and saying that a previous file was kept when there was one).
 int SaveOutput(const std::string& path, const cmcEeprom& image);

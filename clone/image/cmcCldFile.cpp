@@ -350,14 +350,7 @@ int cmcCldFile::WriteFailed(platform::AtomicFile& file) {
 
 void cmcCldFile::Report(int result) const {
     const char* key = MessageKey(result);
-    if (key == nullptr) return;
-    if (result != kFileAccess) return ReportKey(key);
-    // A failed write says that the previous file stayed only when there was one.
-    cmcGTex& texts = GTex();
-    std::string text = texts.GetText("GI_Mess_FileErr_Headline") + "\n\n" + texts.GetText(key, 0);
-    if (m_targetExisted) text += "\n" + texts.GetText(key, 1);
-    platform::showMessage(texts.GetText("GI_Sys_AppTitle"), text, platform::MsgIcon::Warning,
-                          platform::MsgButtons::Ok);
+    if (key != nullptr) ReportKey(key);
 }
 
 void cmcCldFile::ReportKey(const char* key) {
