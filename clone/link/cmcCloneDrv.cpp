@@ -202,7 +202,12 @@ void cmcCloneDrv::Step() {
         m_state = kDone;
     }
     if (m_state == kDone) Finish();
-    if (m_state == kIdle) m_task->SetPeriod(-1);
+    if (m_state == kIdle)
+        m_task->SetPeriod(-1);
+    else if (m_state == kFlushInput)  // the pause ends at its time, not at the next step after it
+        m_task->SetPeriod(std::max(1, static_cast<int>(m_flushTick.Remaining())));
+    else if (m_task->Period() != kStepPeriod)
+        m_task->SetPeriod(kStepPeriod);
     // Only the go-ahead itself is worth a step out of turn: while echo is still outstanding,
     // the next step takes it in bulk.
     m_comm.WatchInput(AwaitsGoAhead(m_state) && m_echoQueue.Length() == 0);
@@ -295,9 +300,10 @@ void cmcCloneDrv::Action(int& next, bool& progress) {
 }
 
 // The go-ahead only lets the data out: the frames follow it in the same step, so that the
-// radio's wire does not stand idle until the next step.
+// radio's wire does not stand idle until the next step. So does whatever follows a settled input.
 bool cmcCloneDrv::ActsAtOnce(int state, int next) {
-    return AwaitsGoAhead(state) && next == kSendData;
+    return (AwaitsGoAhead(state) && next == kSendData) ||
+           (state == kFlushInput && next != kFlushInput && next != kDrain);
 }
 
 bool cmcCloneDrv::AwaitsGoAhead(int state) {
@@ -356,7 +362,8 @@ void cmcCloneDrv::ScriptItem(int& next, bool& progress) {
         }
         progress = true;
         return;
-    } else if (!m_scriptLeft.empty()) {
+    }
+    if (!m_scriptLeft.empty()) {
         const size_t open = m_scriptLeft.find('(');
         cmcBuff bytes;
         bytes.ParseHex(std::string_view(m_scriptLeft).substr(0, open));

@@ -1,7 +1,9 @@
 #pragma once
 // The clone frame driver: runs one clone job at a time over the cable (identify the
 // transceiver, read its memory, write memory into it) as a state machine stepped every 10 ms,
-// and at once when a byte arrives while a write waits for the radio's go-ahead.
+// and at once when a byte arrives while a write waits for the radio's go-ahead with the echo of
+// its block complete. No step waits: the pause after each port opening, while the input
+// settles, is a state of its own.
 //
 // Frames on the wire (hexadecimal bytes):
 //
@@ -125,8 +127,6 @@ class cmcCloneDrv {
     int32_t BlockPhase() const { return m_blockPhase; }
     int DefaultTimeout() const { return m_defaultTimeout; }
     int GoAheadTimeout() const { return m_goAheadTimeout; }
-    // The time-out a state gets when it is entered (or makes progress).
-    int TimeoutFor(int state) const;
     bool EchoFlag() const { return m_echoFlag; }
     bool CountFlag() const { return m_countFlag; }
     bool GoAheadFlag() const { return m_goAheadFlag; }
@@ -183,6 +183,8 @@ class cmcCloneDrv {
     void FlushInput(int& next, bool& progress);
     static bool ActsAtOnce(int state, int next);
     static bool AwaitsGoAhead(int state);
+    // The time-out a state gets when it is entered (or makes progress).
+    int TimeoutFor(int state) const;
     void Finish();
 
     void Send(const uint8_t* bytes, int32_t count);
