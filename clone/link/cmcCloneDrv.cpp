@@ -206,11 +206,21 @@ void cmcCloneDrv::Step() {
         m_task->SetPeriod(-1);
     else if (m_state == kFlushInput)  // the pause ends at its time, not at the next step after it
         m_task->SetPeriod(std::max(1, static_cast<int>(m_flushTick.Remaining())));
+    else if (AwaitsGoAhead(m_state) && m_echoQueue.Length() > 0)
+        m_task->SetPeriod(EchoDueIn());
     else if (m_task->Period() != kStepPeriod)
         m_task->SetPeriod(kStepPeriod);
     // Only the go-ahead itself is worth a step out of turn: while echo is still outstanding,
     // the next step takes it in bulk.
     m_comm.WatchInput(AwaitsGoAhead(m_state) && m_echoQueue.Length() == 0);
+}
+
+// The go-ahead follows the echo of its block: the next step comes when the echo still
+// outstanding should be back (ten bit times a byte), at the latest after the usual period, so
+// that the input watch is on when the go-ahead arrives.
+int cmcCloneDrv::EchoDueIn() const {
+    const int64_t ms = int64_t{m_echoQueue.Length()} * 10000 / std::max(m_comm.Baud(), 1) + 1;
+    return static_cast<int>(std::clamp<int64_t>(ms, 1, kStepPeriod));
 }
 
 // Compares the echo; false when the state's action must not run in this step.

@@ -183,6 +183,7 @@ class cmcCloneDrv {
     void FlushInput(int& next, bool& progress);
     static bool ActsAtOnce(int state, int next);
     static bool AwaitsGoAhead(int state);
+    int EchoDueIn() const;
     // The time-out a state gets when it is entered (or makes progress).
     int TimeoutFor(int state) const;
     void Finish();

@@ -49,6 +49,7 @@ std::vector<int> CheckLines(int result) {
 
 indCloneMan::indCloneMan() : m_progressTask(new cmcTask) {
     m_progressTask->SetStep([this](cmcTask& task) { ProgressStep(task); });
+    m_driver.SetLastAddress(kMemoryLast);
 }
 
 indCloneMan::~indCloneMan() {

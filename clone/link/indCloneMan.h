@@ -35,6 +35,7 @@ struct indCloneSettings {
 class indCloneMan {
   public:
     static constexpr int kProgressPeriod = 30;
+    static constexpr int32_t kMemoryLast = 0x7FDF;  // the transceiver's memory: 0x0000 up to here
     static constexpr int kProgressCells = 32;
 
     // Decides the result of a finished job (may change job.result).

@@ -23,7 +23,6 @@ int HexDigit(uint8_t c) {
 }  // namespace
 
 indCloneSeq::indCloneSeq(indCloneMan& man) : m_man(man) {
-    m_man.Driver().SetLastAddress(kLastAddress);
     m_man.SetIdentifyHandler([this](cmcCloneJob& job) { job.result = CheckIdentity(job); });
     m_man.SetReadHandler([](cmcCloneJob& job) { job.result = CheckRead(job.image); });
 }

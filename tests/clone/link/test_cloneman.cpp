@@ -269,6 +269,7 @@ TEST(CloneMan, PreparationPerJobAndOneMessageForAFailedJob) {
         EXPECT_EQ(d.DefaultTimeout(), c.defaultTimeout) << c.what;
         if (c.goAheadTimeout > 0) EXPECT_EQ(d.GoAheadTimeout(), c.goAheadTimeout) << c.what;
         EXPECT_TRUE(d.EchoFlag() && d.CountFlag() && d.GoAheadFlag()) << c.what;
+        EXPECT_EQ(d.LastAddress(), 0x7FDF);  // no frame beyond the transceiver's memory
         EXPECT_EQ(d.BlockSize(), 128);
         EXPECT_EQ(d.BlockPhase(), 96);
         EXPECT_EQ(d.Script().find(" 99 30") != std::string::npos, c.password) << c.what;
