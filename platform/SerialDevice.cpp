@@ -12,6 +12,19 @@
 
 namespace platform {
 
+namespace {
+
+OutputQueueModelFactory& QueueModelFactory() {
+    static OutputQueueModelFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void SerialDevice::setOutputQueueModel(OutputQueueModelFactory factory) {
+    QueueModelFactory() = std::move(factory);
+}
+
 SerialDevice::~SerialDevice() {
     close();
 }
@@ -87,6 +100,7 @@ bool SerialDevice::open(const std::string& path, const SerialSettings& settings)
         return false;
     }
     m_fd = fd;
+    if (QueueModelFactory()) m_queueModel = QueueModelFactory()();
     if (!configure(settings)) {
         const SerialOpenError e = m_error;
         const std::string text = m_errorText;
@@ -161,6 +175,7 @@ bool SerialDevice::configure(const SerialSettings& s) {
         setError(SerialOpenError::BadSettings, errno);
         return false;
     }
+    if (m_queueModel) m_queueModel->configured(s.baud);
     // Modem lines: DTR and RTS as asked. Pseudo-terminals refuse this; that is no failure.
     int lines = 0;
     m_modemLinesSet = false;
@@ -178,6 +193,7 @@ void SerialDevice::close() {
     ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
+    m_queueModel.reset();
 }
 
 int SerialDevice::bytesWaiting() const {
@@ -212,11 +228,13 @@ long SerialDevice::write(const uint8_t* data, size_t size) {
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && done == 0) return -1;
         break;
     }
+    if (m_queueModel && done > 0) m_queueModel->accepted(done);
     return static_cast<long>(done);
 }
 
 int SerialDevice::outputQueue() const {
     if (m_fd < 0) return 0;
+    if (m_queueModel) return m_queueModel->count();
     int n = 0;
     if (ioctl(m_fd, TIOCOUTQ, &n) != 0) return 0;
     return n < 0 ? 0 : n;
@@ -224,6 +242,7 @@ int SerialDevice::outputQueue() const {
 
 void SerialDevice::purge(bool input, bool output) {
     if (m_fd < 0) return;
+    if (output && m_queueModel) m_queueModel->purged();
     if (input && output)
         tcflush(m_fd, TCIOFLUSH);
     else if (input)

@@ -5,8 +5,12 @@
 // Pseudo-terminals differ from a UART: the modem lines (DTR, RTS) cannot be set on them, the
 // baud rate does not pace the bytes, and the output-queue count does not prove delivery. The
 // device tolerates the first silently (modemLinesSet() tells) and leaves the rest to the caller.
+// For the output-queue count, tests put a model of a real line in place of the device's own
+// count (OutputQueueModel), since a pseudo-terminal's queue always reads empty.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -30,6 +34,19 @@ enum class SerialOpenError {
     AlreadyOpen,
     Other
 };
+
+// What a device's output-queue count would read on a real line. Each open device gets its own
+// model, told of the line speed, of every byte the device accepted and of every purge.
+class OutputQueueModel {
+  public:
+    virtual ~OutputQueueModel() = default;
+    virtual void configured(int baud) = 0;
+    virtual void accepted(size_t bytes) = 0;
+    virtual void purged() = 0;
+    // The count the device would report now.
+    virtual int count() = 0;
+};
+using OutputQueueModelFactory = std::function<std::unique_ptr<OutputQueueModel>()>;
 
 class SerialDevice {
   public:
@@ -67,6 +84,10 @@ class SerialDevice {
     // The termios speed constant for a baud rate, or 0 when it is not a standard rate.
     static unsigned speedConstant(int baud);
 
+    // Tests only: devices opened from now on report the output-queue count of a model made by
+    // the factory instead of their own (an empty factory restores the device's count).
+    static void setOutputQueueModel(OutputQueueModelFactory factory);
+
   private:
     void setError(SerialOpenError e, int err);
     int m_fd = -1;
@@ -74,6 +95,7 @@ class SerialDevice {
     SerialOpenError m_error = SerialOpenError::None;
     std::string m_errorText;
     bool m_modemLinesSet = false;
+    std::unique_ptr<OutputQueueModel> m_queueModel;
 };
 
 // A user-facing sentence for an open failure: which path and why, and for a permission problem

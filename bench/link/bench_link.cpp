@@ -1,22 +1,32 @@
 // Clone transfers against the radio simulator with its wire time on: a full read and a full
-// write of a radio with 250 channels, at 38400 and at 9600 baud. Each run reports the time of
-// the transfer (from the E2 or E3 frame to the end of the job, so without the fixed cost of the
-// link script and the identification) against the wire time of the bytes that crossed the
-// cable in that time (ten bit times each; the echo shares the wire with what was sent).
+// write of a radio with 250 channels, at 38400 and at 9600 baud.
 //
-// A write shows two figures. The simulator answers each written block with its go-ahead only
-// after its memory-write delay (10 ms by default): the radio's own time, which no program can
-// avoid. "ratio" is the transfer against the wire time alone; "radio_ms" is the memory-write
-// time of the blocks the radio acknowledged, and "ratio_own" the transfer against wire time
-// plus that, i.e. the program's own overhead. The NoWriteDelay runs set the delay to 0, so
-// there both ratios measure the program against the bare wire.
+// Each run is split in two parts:
+//   setup_ms     the fixed cost before the transfer: the identify job, the link scripts with
+//                their port openings and input flushes, up to the E2 or E3 frame;
+//   transfer_ms  from the E2 or E3 frame to the end of the job.
+// The transfer is set against the wire time of the bytes that crossed the cable in it (ten bit
+// times each; the echo shares the wire with what was sent): "ratio". A write also waits for the
+// radio to store each block before its go-ahead (the simulator's memory-write delay, 10 ms by
+// default), time no program can avoid: "radio_ms" is that time over the blocks the radio
+// acknowledged, and "ratio_radio" the transfer against wire time plus radio time, i.e. the
+// program's own overhead. The NoWriteDelay runs set the delay to 0.
+//
+// The cost to the computer during the transfer: "cpu_ms" (user plus system time of this process)
+// and "wakeups" (context switches: each time the process slept and was woken), both also per KiB
+// of memory moved, so that a read and a write of similar size compare.
+//
+// The benchmark waits in the message loop, as the programs do; it never spins.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -33,7 +43,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The simulator as a child process, with its link in a private folder.
+// The simulator as a child process, with its link in a private folder. Its own output (the
+// device path) is not wanted here.
 class Sim {
   public:
     explicit Sim(const std::vector<std::string>& options) {
@@ -45,7 +56,11 @@ class Sim {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; i < 500 && access(m_link.c_str(), F_OK) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -65,19 +80,34 @@ class Sim {
     std::string m_link;
 };
 
-struct Measure {
-    bool started = false;
-    Clock::time_point start;
-    int64_t sentAtStart = 0;
-    int64_t receivedAtStart = 0;
+// What this process has cost so far.
+struct Usage {
+    double cpuMs = 0;
+    long wakeups = 0;
+    static Usage Now() {
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return {ms(ru.ru_utime) + ms(ru.ru_stime), ru.ru_nvcsw + ru.ru_nivcsw};
+    }
+};
+
+// Runs the message loop until the flag is set (by a job's end, which also quits the loop).
+void RunUntil(QEventLoop& loop, const bool& done) {
+    if (!done) loop.exec();
+}
+
+struct Sums {
+    double setup = 0, transfer = 0, wire = 0, radio = 0, bytes = 0, ratio = 0, ratioRadio = 0;
+    double cpu = 0, wakeups = 0, kib = 0;
+    int runs = 0;
 };
 
 void Transfer(benchmark::State& state, bool write, bool highSpeed, int writeDelayMs = 10) {
     static const bool overlay = GTex().SetFile(Q58_BIN_DIR "/PGQ58LM.OVL");
     (void)overlay;
     const int baud = highSpeed ? 38400 : 9600;
-    double ratioSum = 0, ownSum = 0, transferSum = 0, wireSum = 0, radioSum = 0, bytesSum = 0;
-    int runs = 0;
+    Sums sum;
     for (auto _ : state) {
         Sim sim(
             {"--wire-time", "--channels", "250", "--write-delay", std::to_string(writeDelayMs)});
@@ -86,80 +116,104 @@ void Transfer(benchmark::State& state, bool write, bool highSpeed, int writeDela
         indCloneSeq seq(man);
         man.SetShowMessages(false);
         man.SetSettingsSource([highSpeed] { return indCloneSettings{1, highSpeed, 0}; });
-        Measure m;
         cmcCloneDrv& drv = man.Driver();
+        QEventLoop loop;
+
+        // A write sends the memory as the radio holds it, read first.
+        cmcEeprom image;
+        if (write) {
+            bool read = false;
+            int readResult = -1;
+            seq.StartRead(indCloneSeq::kImageSize, nullptr, [&](cmcCloneJob& job, bool) {
+                if (job.kind == cmcCloneJob::kIdentify && job.result == 0) return;
+                readResult = job.result;
+                if (job.result == 0) image.Assign(job.image);
+                read = true;
+                loop.quit();
+            });
+            RunUntil(loop, read);
+            if (readResult != 0) {
+                state.SkipWithError("the read before the write failed");
+                break;
+            }
+        }
+
+        bool started = false;
+        Clock::time_point begin, start, end;
+        int64_t sentAtStart = 0, receivedAtStart = 0;
+        Usage usageAtStart;
         int blocksAcknowledged = 0;  // go-aheads after a written block, not the one after E3
         drv.SetTrace([&](bool fromRadio, const uint8_t* bytes, int32_t count) {
             const int s = drv.State();
             if (fromRadio && count == 1 && bytes[0] == cmcCloneDrv::kGoAhead &&
                 s == cmcCloneDrv::kAwaitGoAhead)
                 ++blocksAcknowledged;
-            if (!fromRadio && !m.started &&
+            if (!fromRadio && !started &&
                 (s == cmcCloneDrv::kSendE2 || s == cmcCloneDrv::kSendE3)) {
-                m.started = true;
-                m.start = Clock::now();
-                m.sentAtStart = drv.BytesSent();
-                m.receivedAtStart = drv.BytesReceived();
+                started = true;
+                start = Clock::now();
+                sentAtStart = drv.BytesSent();
+                receivedAtStart = drv.BytesReceived();
+                usageAtStart = Usage::Now();
             }
         });
+        bool done = false;
         int result = -1;
-        Clock::time_point end;
-        int64_t sent = 0, received = 0;
-        auto done = [&](cmcCloneJob& job, bool) {
-            if (job.kind == cmcCloneJob::kIdentify && job.result == 0) return;
+        int64_t sent = 0, received = 0, dataBytes = 0;
+        Usage usageAtEnd;
+        auto finished = [&](cmcCloneJob& job, bool) {
             end = Clock::now();
-            sent = drv.BytesSent() - m.sentAtStart;
-            received = drv.BytesReceived() - m.receivedAtStart - sent;  // less the echo
+            usageAtEnd = Usage::Now();
+            sent = drv.BytesSent() - sentAtStart;
+            received = drv.BytesReceived() - receivedAtStart - sent;  // less the echo
+            dataBytes = drv.DataBytes();
             result = job.result;
+            done = true;
+            loop.quit();
         };
-        // A write sends the memory as the radio holds it, read first.
-        cmcEeprom image;
-        if (write) {
-            int readResult = -1;
-            seq.StartRead(indCloneSeq::kImageSize, nullptr, [&](cmcCloneJob& job, bool) {
-                readResult = job.result;
-                if (job.result == 0) image.Assign(job.image);
+        begin = Clock::now();
+        if (write)
+            seq.StartWrite(image, false, nullptr, finished);
+        else
+            seq.StartRead(indCloneSeq::kImageSize, nullptr, [&](cmcCloneJob& job, bool c) {
+                if (job.kind == cmcCloneJob::kIdentify && job.result == 0) return;
+                finished(job, c);
             });
-            while (readResult < 0)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            if (readResult != 0) {
-                state.SkipWithError("the read before the write failed");
-                break;
-            }
-            m = Measure{};
-            blocksAcknowledged = 0;
-            seq.StartWrite(image, false, nullptr, done);
-        } else {
-            seq.StartRead(indCloneSeq::kImageSize, nullptr, done);
-        }
-        while (result < 0 || man.Busy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (result != 0 || !m.started) {
+        RunUntil(loop, done);
+        if (result != 0 || !started) {
             state.SkipWithError("the transfer failed");
             break;
         }
-        const double transferMs = std::chrono::duration<double, std::milli>(end - m.start).count();
+        const double setupMs = std::chrono::duration<double, std::milli>(start - begin).count();
+        const double transferMs = std::chrono::duration<double, std::milli>(end - start).count();
         const double wireMs = static_cast<double>(sent + received) * 10.0 * 1000.0 / baud;
         const double radioMs = static_cast<double>(blocksAcknowledged) * writeDelayMs;
         state.SetIterationTime(transferMs / 1000.0);
-        ratioSum += transferMs / wireMs;
-        ownSum += transferMs / (wireMs + radioMs);
-        transferSum += transferMs;
-        wireSum += wireMs;
-        radioSum += radioMs;
-        bytesSum += static_cast<double>(sent + received);
-        ++runs;
+        sum.setup += setupMs;
+        sum.transfer += transferMs;
+        sum.wire += wireMs;
+        sum.radio += radioMs;
+        sum.bytes += static_cast<double>(sent + received);
+        sum.ratio += transferMs / wireMs;
+        sum.ratioRadio += transferMs / (wireMs + radioMs);
+        sum.cpu += usageAtEnd.cpuMs - usageAtStart.cpuMs;
+        sum.wakeups += static_cast<double>(usageAtEnd.wakeups - usageAtStart.wakeups);
+        sum.kib += static_cast<double>(dataBytes) / 1024.0;
+        ++sum.runs;
     }
-    if (runs > 0) {
-        state.counters["transfer_ms"] = transferSum / runs;
-        state.counters["wire_ms"] = wireSum / runs;
-        state.counters["wire_bytes"] = bytesSum / runs;
-        state.counters["ratio"] = ratioSum / runs;
-        if (write) {
-            state.counters["radio_ms"] = radioSum / runs;
-            state.counters["ratio_own"] = ownSum / runs;
-        }
-    }
+    if (sum.runs == 0) return;
+    const double n = sum.runs;
+    state.counters["setup_ms"] = sum.setup / n;
+    state.counters["transfer_ms"] = sum.transfer / n;
+    state.counters["wire_ms"] = sum.wire / n;
+    state.counters["wire_bytes"] = sum.bytes / n;
+    state.counters["ratio"] = sum.ratio / n;
+    state.counters["radio_ms"] = sum.radio / n;
+    state.counters["ratio_radio"] = sum.ratioRadio / n;
+    state.counters["cpu_ms"] = sum.cpu / n;
+    state.counters["wakeups"] = sum.wakeups / n;
+    state.counters["cpu_ms_per_KiB"] = sum.cpu / sum.kib;
+    state.counters["wakeups_per_KiB"] = sum.wakeups / sum.kib;
 }
 
 void BM_Read38400(benchmark::State& s) {

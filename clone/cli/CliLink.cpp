@@ -13,6 +13,16 @@ namespace q58cli {
 
 namespace {
 
+// Where a sent frame carries a clone password digit (E8 sub-command 99: FE.. EE EF E8, model
+// number and variant, 99, 30, the digit, FD); the trace shows "**" there. npos for other frames.
+size_t PasswordDigitAt(const std::vector<uint8_t>& frame) {
+    size_t at = 0;
+    while (at < frame.size() && frame[at] == 0xFE) ++at;
+    static constexpr uint8_t kHead[] = {0xEE, 0xEF, 0xE8};
+    if (frame.size() != at + 11 || std::memcmp(&frame[at], kHead, 3) != 0) return std::string::npos;
+    return frame[at + 7] == 0x99 ? at + 9 : std::string::npos;
+}
+
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -72,16 +82,21 @@ void CliLink::Trace(bool fromRadio, const uint8_t* bytes, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         m_sent.push_back(bytes[i]);
         if (bytes[i] == 0xFD) {
-            TraceLine("pc>radio", m_sent);
+            TraceLine("pc>radio", m_sent, PasswordDigitAt(m_sent));
             m_sent.clear();
         }
     }
 }
 
-void CliLink::TraceLine(const char* direction, const std::vector<uint8_t>& bytes) {
+void CliLink::TraceLine(const char* direction, const std::vector<uint8_t>& bytes, size_t masked) {
     const double ms = static_cast<double>(NowNs() - m_traceStartNs) / 1e6;
     std::fprintf(m_trace, "%10.3f %s %5d ", ms, direction, m_man.Driver().Comm().Baud());
-    for (uint8_t b : bytes) std::fprintf(m_trace, "%02X", b);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == masked)
+            std::fputs("**", m_trace);
+        else
+            std::fprintf(m_trace, "%02X", bytes[i]);
+    }
     std::fputc('\n', m_trace);
     std::fflush(m_trace);
 }

@@ -36,7 +36,9 @@ class CliLink {
 
   private:
     void Trace(bool fromRadio, const uint8_t* bytes, int32_t count);
-    void TraceLine(const char* direction, const std::vector<uint8_t>& bytes);
+    // One line of the trace; the byte at masked (a clone password digit) is written as "**".
+    void TraceLine(const char* direction, const std::vector<uint8_t>& bytes,
+                   size_t masked = std::string::npos);
     void ShowProgress(int cells);
 
     indCloneSettings m_settings;

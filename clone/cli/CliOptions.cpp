@@ -55,7 +55,8 @@ std::string Usage() {
            "  --trace FILE      log every frame both ways with a timestamp\n"
            "\n"
            "Exit status: 0 on success, else the result code of the clone job or clone file\n"
-           "(64 for a usage error, 69 when cancelled).\n";
+           "(64 for a usage error, 69 when cancelled, 73 when the output file could not be\n"
+           "written).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::string& error) {

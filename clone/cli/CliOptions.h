@@ -13,6 +13,7 @@ namespace q58cli {
 // Exit statuses besides the result codes of the clone jobs and clone files.
 constexpr int kExitUsage = 64;
 constexpr int kExitCancelled = 69;
+constexpr int kExitCannotWrite = 73;  // the output file could not be written
 
 struct CliOptions {
     std::string command;          // ports, info, read, write, check, channels, normalize

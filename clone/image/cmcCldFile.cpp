@@ -142,8 +142,14 @@ bool cmcCldFile::Loaded(int32_t a) const {
 }
 
 int cmcCldFile::Write(const std::string& path, std::span<const cmcCldRange> ranges) {
+    struct stat st {};
+    m_targetExisted = ::stat(path.c_str(), &st) == 0;
+    m_writeError.clear();
     platform::AtomicFile file(path);
-    if (!file.open()) return Finish(kFileOpen);
+    if (!file.open()) {
+        m_writeError = file.error();
+        return Finish(kFileOpen);
+    }
 
     const cmcEeprom& image = Image();
     std::string out;
@@ -164,12 +170,12 @@ int cmcCldFile::Write(const std::string& path, std::span<const cmcCldRange> rang
             out += kLineEnd;
             c += n;
             if (out.size() >= kWriteChunk) {
-                if (!file.write(out)) return Finish(kFileAccess);
+                if (!file.write(out)) return WriteFailed(file);
                 out.clear();
             }
         }
     }
-    if (!file.write(out) || !file.commit()) return Finish(kFileAccess);
+    if (!file.write(out) || !file.commit()) return WriteFailed(file);
     return Finish(kOk);
 }
 
@@ -336,9 +342,18 @@ const char* cmcCldFile::MessageKey(int result) {
     }
 }
 
+int cmcCldFile::WriteFailed(platform::AtomicFile& file) {
+    file.discard();
+    m_writeError = file.error();
+    return Finish(kFileAccess);
+}
+
 void cmcCldFile::Report(int result) const {
     const char* key = MessageKey(result);
-    if (key == nullptr) return;
+    if (key != nullptr) ReportKey(key);
+}
+
+void cmcCldFile::ReportKey(const char* key) {
     cmcGTex& texts = GTex();
     const std::string text =
         texts.GetTextBlock("GI_Mess_FileErr_Headline") + "\n\n" + texts.GetTextBlock(key);

@@ -24,6 +24,9 @@
 #include <vector>
 
 class cmcEeprom;
+namespace platform {
+class AtomicFile;
+}
 
 // One range of image addresses, both ends inclusive. A list of ranges ends at its last element or
 // at the first pair whose last address is below its first (the model's lists end with (1, 0)).
@@ -74,6 +77,10 @@ class cmcCldFile {
 
     // Writes the head, comment and map-revision lines and the listed ranges of the image.
     int Write(const std::string& path, std::span<const cmcCldRange> ranges);
+    // After a failed write: why it failed (the path and the system's reason), and whether a
+    // previous file stood at the path (it is left as it was).
+    const std::string& WriteError() const { return m_writeError; }
+    bool TargetExisted() const { return m_targetExisted; }
     // Reads a file into the image; with a range list, the completeness check decides the result.
     int Read(const std::string& path);
     int Read(const std::string& path, std::span<const cmcCldRange> ranges);
@@ -84,6 +91,8 @@ class cmcCldFile {
 
     // Shows the message for a result (nothing for 0 or an unknown code).
     void Report(int result) const;
+    // Shows the file error message with the text under another key of the file error family.
+    static void ReportKey(const char* key);
     // The overlay key of a result's text; nullptr for 0 and unknown codes.
     static const char* MessageKey(int result);
 
@@ -103,6 +112,7 @@ class cmcCldFile {
     int ReadDataLine(std::string_view line);
     void ApplyStaged();
     int Finish(int result) const;
+    int WriteFailed(platform::AtomicFile& file);
 
     cmcEeprom* m_image = nullptr;
     uint16_t m_modelNumber = 0;
@@ -112,6 +122,8 @@ class cmcCldFile {
     MapRevTest m_mapRevTest;
     HeadTest m_headTest;
     bool m_quiet = false;
+    std::string m_writeError;
+    bool m_targetExisted = false;
 
     std::vector<uint8_t> m_required;  // bit (a mod 8) of byte a / 8 stands for address a
     std::vector<uint8_t> m_loaded;

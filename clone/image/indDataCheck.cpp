@@ -30,6 +30,11 @@ uint16_t indDataCheck::EndPointer(const cmcEeprom& image) {
                                  image.GetByte(kEndPointer + 1));
 }
 
+int32_t indDataCheck::WriteEnd(const cmcEeprom& image) {
+    const int32_t u = EndPointer(image);
+    return 128 * ((u + 0x220) / 128) + 0x5F;
+}
+
 bool indDataCheck::Bad(const cmcEeprom& image, bool strict) {
     if (!image.ValidAddress(kEndPointer + 1)) return true;
     if (image.GetByte(0) != 0x27 || image.GetByte(1) != 0x21 || image.GetByte(2) != 0x01)

@@ -10,6 +10,9 @@
 //   0x0422-0x0423  U, big-endian       end pointer; the 8 bytes at U + 504 repeat "VEXA Inc"
 //                                                              (strict form only)
 //
+// A clone write ends at 128 x ((U + 0x220) div 128) + 0x5F, which must stay inside the
+// transceiver's memory: U at most 0x7DDF.
+//
 // The relaxed form guards clone files; a clone read must pass the strict form.
 #include <cstdint>
 #include <string>
@@ -21,6 +24,7 @@ class indDataCheck {
     static constexpr int32_t kMapRev = 0x0108;
     static constexpr int32_t kGeneration = 0x01B8;
     static constexpr int32_t kEndPointer = 0x0422;
+    static constexpr int32_t kLastAddress = 0x7FDF;  // the transceiver's memory ends here
     static constexpr int kMaxMapRev = 3;
 
     // True when the image fails the data check ("bad").
@@ -36,4 +40,8 @@ class indDataCheck {
 
     // The 16-bit end pointer U at 0x0422-0x0423.
     static uint16_t EndPointer(const cmcEeprom& image);
+    // The last address a clone write of the image covers.
+    static int32_t WriteEnd(const cmcEeprom& image);
+    // Whether a clone write of the image stays inside the transceiver's memory.
+    static bool WriteFits(const cmcEeprom& image) { return WriteEnd(image) <= kLastAddress; }
 };

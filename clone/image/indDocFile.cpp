@@ -45,13 +45,23 @@ int indDocFile::Open(const std::string& path, cmcEeprom& image, bool quiet) {
     file.SetQuiet(quiet);
     int result = file.Read(path);
     if (result == cmcCldFile::kOk) {
-        if (indDataCheck::Bad(scratch, false))
+        const char* key = nullptr;
+        if (indDataCheck::Bad(scratch, false)) {
             result = cmcCldFile::kData;
-        else if (indDataCheck::Newer(scratch))
+        } else if (!indDataCheck::WriteFits(scratch)) {
+            result = cmcCldFile::kData;
+            key = "GI_Mess_FileErr_WriteRange";
+        } else if (indDataCheck::Newer(scratch)) {
             result = cmcCldFile::kNewer;
-        else
+        } else {
             result = file.CheckComplete(kWholeMemory);
-        if (result != cmcCldFile::kOk && !quiet) file.Report(result);
+        }
+        if (result != cmcCldFile::kOk && !quiet) {
+            if (key)
+                cmcCldFile::ReportKey(key);
+            else
+                file.Report(result);
+        }
     }
     if (result == cmcCldFile::kOk) image.Assign(scratch);
     return result;

@@ -5,7 +5,8 @@
 // Opening (into a scratch image; the target changes only on success):
 //   1. the clone file is read with this model's number and variant, map revisions up to 3
 //      (a file without one is taken), no range list;
-//   2. the relaxed data check failing gives file result 8;
+//   2. the relaxed data check failing gives file result 8, and so does an end pointer that would
+//      make a clone write leave the transceiver's memory (with a message of its own);
 //   3. the newer-data test succeeding gives 9;
 //   4. the completeness check over 0x0000-0x7FDF decides the rest.
 // Saving writes 0x0000-0x7FDF with map revision 3 and the comment: the 16-character texts at

@@ -1,10 +1,10 @@
 #include "clone/link/cmcCloneDrv.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+
+#include "platform/Messages.h"
 
 namespace {
 
@@ -19,8 +19,7 @@ constexpr uint8_t kWriteResult = 0xE6;
 constexpr char kEndName[] = "Vexa Inc.";
 constexpr int32_t kMinFrame = 12;
 constexpr int32_t kMaxFrame = 522;
-constexpr int kFlushWaitMs = 100;
-constexpr int kFlushMaxBytes = 65535;
+constexpr int32_t kFlushMaxBytes = 65535;
 
 int HexValue(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -54,7 +53,10 @@ cmcCloneDrv::cmcCloneDrv() : m_task(new cmcTask) {
     m_task->SetStep([this](cmcTask&) { Step(); });
     // The go-ahead is taken as soon as it arrives, not at the next step of the task.
     m_comm.SetInputReady([this] {
-        if (m_task && AwaitsGoAhead(m_state)) m_task->StepNow();
+        if (m_task && AwaitsGoAhead(m_state)) {
+            ++m_inputWakeups;
+            m_task->StepNow();
+        }
     });
 }
 
@@ -89,6 +91,10 @@ void cmcCloneDrv::SetDefaultTimeout(int ms) {
 
 void cmcCloneDrv::SetGoAheadTimeout(int ms) {
     if (ms > 0) m_goAheadTimeout = ms;
+}
+
+void cmcCloneDrv::SetLastAddress(int32_t last) {
+    m_lastAddress = std::clamp(last, int32_t{0}, kLastFrameAddress);
 }
 
 // ---- Starting a job ----
@@ -133,6 +139,10 @@ bool cmcCloneDrv::StartWrite(const cmcEeprom& image, std::span<const cmcCldRange
     if (Busy()) return false;
     m_ranges = ListedRanges(ranges, m_jobImageSize);
     m_hasRanges = !ranges.empty();
+    for (const cmcCldRange& r : m_ranges) {
+        if (r.last > m_lastAddress)
+            platform::fatalError("A clone write range reaches beyond the memory (StartWrite).");
+    }
     if (!Begin(cmcCloneJob::kWrite, std::move(handler))) return false;
     const int32_t n = std::min(image.Size(), m_job->image.Size());
     if (n > 0) std::memcpy(m_job->image.Data(), image.Data(), static_cast<size_t>(n));
@@ -192,8 +202,25 @@ void cmcCloneDrv::Step() {
         m_state = kDone;
     }
     if (m_state == kDone) Finish();
-    if (m_state == kIdle) m_task->SetPeriod(-1);
-    m_comm.WatchInput(AwaitsGoAhead(m_state));
+    if (m_state == kIdle)
+        m_task->SetPeriod(-1);
+    else if (m_state == kFlushInput)  // the pause ends at its time, not at the next step after it
+        m_task->SetPeriod(std::max(1, static_cast<int>(m_flushTick.Remaining())));
+    else if (AwaitsGoAhead(m_state) && m_echoQueue.Length() > 0)
+        m_task->SetPeriod(EchoDueIn());
+    else if (m_task->Period() != kStepPeriod)
+        m_task->SetPeriod(kStepPeriod);
+    // Only the go-ahead itself is worth a step out of turn: while echo is still outstanding,
+    // the next step takes it in bulk.
+    m_comm.WatchInput(AwaitsGoAhead(m_state) && m_echoQueue.Length() == 0);
+}
+
+// The go-ahead follows the echo of its block: the next step comes when the echo still
+// outstanding should be back (ten bit times a byte), at the latest after the usual period, so
+// that the input watch is on when the go-ahead arrives.
+int cmcCloneDrv::EchoDueIn() const {
+    const int64_t ms = int64_t{m_echoQueue.Length()} * 10000 / std::max(m_comm.Baud(), 1) + 1;
+    return static_cast<int>(std::clamp<int64_t>(ms, 1, kStepPeriod));
 }
 
 // Compares the echo; false when the state's action must not run in this step.
@@ -274,15 +301,19 @@ void cmcCloneDrv::Action(int& next, bool& progress) {
             progress = false;
             if (m_comm.BytesToSend() > 0) next = kDrain;
             break;
+        case kFlushInput:
+            FlushInput(next, progress);
+            break;
         default:
             break;
     }
 }
 
 // The go-ahead only lets the data out: the frames follow it in the same step, so that the
-// radio's wire does not stand idle until the next step.
+// radio's wire does not stand idle until the next step. So does whatever follows a settled input.
 bool cmcCloneDrv::ActsAtOnce(int state, int next) {
-    return AwaitsGoAhead(state) && next == kSendData;
+    return (AwaitsGoAhead(state) && next == kSendData) ||
+           (state == kFlushInput && next != kFlushInput && next != kDrain);
 }
 
 bool cmcCloneDrv::AwaitsGoAhead(int state) {
@@ -299,6 +330,8 @@ int cmcCloneDrv::TimeoutFor(int state) const {
             return m_goAheadTimeout;
         case kAwaitE6:
             return m_finalTimeout;
+        case kFlushInput:
+            return kFlushWait + m_defaultTimeout;
         default:
             return m_defaultTimeout;
     }
@@ -333,13 +366,14 @@ void cmcCloneDrv::ScriptItem(int& next, bool& progress) {
         const std::string settings =
             m_scriptLeft.substr(1, close == std::string::npos ? std::string::npos : close - 1);
         m_scriptLeft.erase(0, close == std::string::npos ? std::string::npos : close + 1);
-        if (!ReopenPort(settings)) {
+        if (!ReopenPort(settings, next, kScript)) {
             m_scriptLeft.clear();
             End(next, cmcCloneJob::kPortOpen);
-            return;
         }
         progress = true;
-    } else if (!m_scriptLeft.empty()) {
+        return;
+    }
+    if (!m_scriptLeft.empty()) {
         const size_t open = m_scriptLeft.find('(');
         cmcBuff bytes;
         bytes.ParseHex(std::string_view(m_scriptLeft).substr(0, open));
@@ -351,21 +385,10 @@ void cmcCloneDrv::ScriptItem(int& next, bool& progress) {
 }
 
 void cmcCloneDrv::OpenLink(int& next) {
-    if (!ReopenPort(m_linkSettings)) {
-        End(next, cmcCloneJob::kPortOpen);
-        return;
-    }
-    switch (m_job->kind) {
-        case cmcCloneJob::kIdentify:
-            next = kSendE0;
-            break;
-        case cmcCloneJob::kRead:
-            next = kSendE2;
-            break;
-        default:
-            next = kSendE3;
-            break;
-    }
+    const int send = m_job->kind == cmcCloneJob::kIdentify ? kSendE0
+                     : m_job->kind == cmcCloneJob::kRead   ? kSendE2
+                                                           : kSendE3;
+    if (!ReopenPort(m_linkSettings, next, send)) End(next, cmcCloneJob::kPortOpen);
 }
 
 void cmcCloneDrv::AwaitIdentity(int& next, bool& progress) {
@@ -451,36 +474,43 @@ void cmcCloneDrv::SendData(int& next, bool& progress) {
     next = kSendData;
     progress = false;
     for (int i = 0; i < kFramesPerStep; ++i) {
-        if (m_range >= m_ranges.size()) {
-            if (m_comm.BytesToSend() == 0 && m_frame.Length() == 0) next = kSendE5;
+        // A frame still waiting from an earlier step goes first, the last one of a range too;
+        // none is built behind it, so that every block boundary is seen right after the frame
+        // that reaches it.
+        if (m_frame.Length() == 0 && !BuildNextFrame()) {
+            if (m_comm.BytesToSend() == 0) next = kSendE5;
             return;
         }
-        const cmcCldRange& r = m_ranges[m_range];
-        if (m_address > r.last) {
-            ++m_range;
-            if (m_range < m_ranges.size()) m_address = m_ranges[m_range].first;
-            continue;
-        }
-        // A frame still waiting from an earlier step goes first; none is built behind it, so
-        // that every block boundary is seen right after the frame that reaches it.
-        if (m_frame.Length() == 0) {
-            const int32_t n =
-                std::min(kFrameBytes - m_address % kFrameBytes, r.last - m_address + 1);
-            const int preamble = m_frames == 0 ? m_dataPreambleFirst : m_dataPreambleLater;
-            BuildDataFrame(m_job->image, m_address, n, preamble, m_frame);
-            ++m_frames;
-            m_dataBytes += n;
-            m_address += n;
-        }
-        if (next != kSendData || 4 * m_frame.Length() < m_comm.BytesToSend()) return;
+        if (4 * m_frame.Length() < m_comm.BytesToSend()) return;
         Send(m_frame);
         m_frame.Resize(0);
         progress = true;
-        if (m_blockSize > 0 && m_address != r.first && m_address % m_blockSize == m_blockPhase) {
+        if (m_blockSize > 0 && m_address != m_ranges[m_range].first &&
+            m_address % m_blockSize == m_blockPhase) {
             next = kAwaitGoAhead;
             return;
         }
     }
+}
+
+// Builds the frame for the current address into the frame buffer, moving on to the next range
+// where one has ended. False when the list is done.
+bool cmcCloneDrv::BuildNextFrame() {
+    while (m_range < m_ranges.size() && m_address > m_ranges[m_range].last) {
+        ++m_range;
+        if (m_range < m_ranges.size()) m_address = m_ranges[m_range].first;
+    }
+    if (m_range >= m_ranges.size()) return false;
+    const int32_t n =
+        std::min(kFrameBytes - m_address % kFrameBytes, m_ranges[m_range].last - m_address + 1);
+    if (m_address + n - 1 > m_lastAddress)
+        platform::fatalError("A clone write frame lies beyond the memory (SendData).");
+    const int preamble = m_frames == 0 ? m_dataPreambleFirst : m_dataPreambleLater;
+    BuildDataFrame(m_job->image, m_address, n, preamble, m_frame);
+    ++m_frames;
+    m_dataBytes += n;
+    m_address += n;
+    return true;
 }
 
 void cmcCloneDrv::AwaitFinalAnswer(int& next, bool& progress) {
@@ -512,26 +542,45 @@ void cmcCloneDrv::SendPreamble(int count) {
     Send(fe);
 }
 
+// Takes everything waiting, chunk by chunk, so that one step sees all that has arrived.
 int32_t cmcCloneDrv::ReadPort() {
-    const int32_t n = m_comm.Read(m_chunk, kReadChunk);
-    if (n > 0) {
+    int32_t total = 0;
+    for (;;) {
+        const int32_t n = m_comm.Read(m_chunk, kReadChunk);
+        if (n <= 0) break;
         m_rxQueue.Append(m_chunk, n);
         m_bytesReceived += n;
+        total += n;
+        if (n < kReadChunk) break;
     }
-    return n;
+    return total;
 }
 
-bool cmcCloneDrv::ReopenPort(const std::string& settings) {
+bool cmcCloneDrv::ReopenPort(const std::string& settings, int& next, int afterFlush) {
     m_comm.Close();
     if (!m_comm.Open(m_port, settings)) return false;
-    FlushInput();
+    m_flushTick.Start(kFlushWait);
+    m_afterFlush = afterFlush;
+    next = kFlushInput;
     return true;
 }
 
-void cmcCloneDrv::FlushInput() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kFlushWaitMs));
-    uint8_t b = 0;
-    for (int i = 0; i < kFlushMaxBytes && m_comm.BytesWaiting() > 0; ++i) m_comm.Read(&b, 1);
+// The radio may still be sending at the old speed, or the line may ring after the speed change:
+// what arrives while the input settles is discarded. The wait is a state of its own, so that the
+// message loop runs on meanwhile.
+void cmcCloneDrv::FlushInput(int& next, bool& progress) {
+    if (m_flushTick.Remaining() > 0) {
+        next = kFlushInput;
+        progress = false;
+        return;
+    }
+    int32_t left = kFlushMaxBytes;
+    while (left > 0) {
+        const int32_t n = m_comm.Read(m_chunk, std::min(left, kReadChunk));
+        if (n <= 0) break;
+        left -= n;
+    }
+    next = m_afterFlush;
 }
 
 bool cmcCloneDrv::TakeFrame(cmcBuff& frame) {
@@ -577,6 +626,9 @@ void cmcCloneDrv::BuildCommandFrame(uint8_t command, uint16_t number, uint16_t v
 
 void cmcCloneDrv::BuildDataFrame(const cmcEeprom& image, int32_t a, int32_t n, int preamble,
                                  cmcBuff& out) {
+    if (a < 0 || n < 1 || n > 255 || a + n - 1 > kLastFrameAddress ||
+        !image.ValidAddress(a + n - 1))
+        platform::fatalError("Out of clone frame address (BuildDataFrame).");
     out.AppendRepeat(kPreamble, preamble);
     static constexpr uint8_t kHead[] = {kPreamble, kPreamble, kToRadio, kToComputer, kData};
     out.Append(kHead, 5);

@@ -1,7 +1,9 @@
 #pragma once
 // The clone frame driver: runs one clone job at a time over the cable (identify the
 // transceiver, read its memory, write memory into it) as a state machine stepped every 10 ms,
-// and at once when a byte arrives while a write waits for the radio's go-ahead.
+// and at once when a byte arrives while a write waits for the radio's go-ahead with the echo of
+// its block complete. No step waits: the pause after each port opening, while the input
+// settles, is a state of its own.
 //
 // Frames on the wire (hexadecimal bytes):
 //
@@ -54,9 +56,12 @@ class cmcCloneDrv {
         kAwaitE6 = 14,
         kDrain = 15,
         kDone = 16,
+        kFlushInput = 17,  // after every port opening: input settles, then is discarded
     };
 
     static constexpr int kStepPeriod = 10;
+    static constexpr int kFlushWait = 100;  // ms the input settles after a port opening
+    static constexpr int32_t kLastFrameAddress = 0xFFFF;  // a frame carries four hex digits
     static constexpr int32_t kReadChunk = 256;
     static constexpr int32_t kFrameBytes = 16;  // data bytes per written frame
     static constexpr int kFramesPerStep = 8;
@@ -91,6 +96,11 @@ class cmcCloneDrv {
     void SetPacing(int32_t blockSize, int32_t blockPhase);
     void SetDefaultTimeout(int ms);
     void SetGoAheadTimeout(int ms);
+    // The last memory address a written frame may carry (default 0xFFFF). Ranges to write must
+    // stay at or below it: a frame beyond the memory is a fault of the caller and ends the
+    // program.
+    void SetLastAddress(int32_t last);
+    int32_t LastAddress() const { return m_lastAddress; }
     void SetTrace(Trace trace) { m_trace = std::move(trace); }
 
     // Each returns false, doing nothing, while a job runs. The job keeps its own copy of the
@@ -106,6 +116,8 @@ class cmcCloneDrv {
     int64_t BytesReceived() const { return m_bytesReceived; }
     int32_t Frames() const { return m_frames; }
     int64_t DataBytes() const { return m_dataBytes; }
+    // Steps run at once because input arrived (the go-ahead), over the driver's life.
+    int64_t InputWakeups() const { return m_inputWakeups; }
 
     const cmcComm& Comm() const { return m_comm; }
     int Port() const { return m_port; }
@@ -146,7 +158,8 @@ class cmcCloneDrv {
     // addresses are not valid in an image of the given size).
     static std::vector<cmcCldRange> ListedRanges(std::span<const cmcCldRange> ranges,
                                                  int32_t imageSize);
-    // One E4 frame for n bytes of the image at address a, with extra preamble FE bytes.
+    // One E4 frame for n bytes of the image at address a, with extra preamble FE bytes. An
+    // address the frame cannot carry, or outside the image, ends the program.
     static void BuildDataFrame(const cmcEeprom& image, int32_t a, int32_t n, int preamble,
                                cmcBuff& out);
     // The E5 frame's end text: "Vexa Inc." plus, with the count flag, "%02X" of the count.
@@ -165,9 +178,13 @@ class cmcCloneDrv {
     void ReceiveData(int& next, bool& progress);
     void AwaitGoAhead(int& next, bool& progress);
     void SendData(int& next, bool& progress);
+    bool BuildNextFrame();
     void AwaitFinalAnswer(int& next, bool& progress);
+    void FlushInput(int& next, bool& progress);
     static bool ActsAtOnce(int state, int next);
     static bool AwaitsGoAhead(int state);
+    int EchoDueIn() const;
+    // The time-out a state gets when it is entered (or makes progress).
     int TimeoutFor(int state) const;
     void Finish();
 
@@ -175,8 +192,9 @@ class cmcCloneDrv {
     void Send(const cmcBuff& bytes) { Send(bytes.Ptr(), bytes.Length()); }
     void SendPreamble(int count);
     int32_t ReadPort();
-    bool ReopenPort(const std::string& settings);
-    void FlushInput();
+    // Reopens the port with other settings; on success the next state is the input flush,
+    // which goes on to the state given.
+    bool ReopenPort(const std::string& settings, int& next, int afterFlush);
     // Takes the waiting bytes; true with the last frame completed among them.
     bool TakeFrame(cmcBuff& frame);
     void TraceFrame(bool fromRadio, const uint8_t* bytes, int32_t count);
@@ -201,6 +219,7 @@ class cmcCloneDrv {
     int m_identifyTimeout = 1000;
     int m_goAheadTimeout = 1000;
     int m_finalTimeout = 2000;
+    int32_t m_lastAddress = kLastFrameAddress;
     std::string m_script;
     Trace m_trace;
 
@@ -225,5 +244,8 @@ class cmcCloneDrv {
     int32_t m_frames = 0;
     int64_t m_dataBytes = 0;
     std::string m_scriptLeft;
+    cmcTick m_flushTick;
+    int m_afterFlush = kIdle;
+    int64_t m_inputWakeups = 0;
     cmcTaskPtr m_task;
 };

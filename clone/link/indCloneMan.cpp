@@ -38,6 +38,7 @@ std::vector<int> CheckLines(int result) {
         case cmcCloneJob::kNewLayout:
             return {0, 4, 5};
         case cmcCloneJob::kNewer:
+        case cmcCloneJob::kWriteRange:
             return {};
         default:
             return {0, 1, 2, 3};
@@ -48,6 +49,7 @@ std::vector<int> CheckLines(int result) {
 
 indCloneMan::indCloneMan() : m_progressTask(new cmcTask) {
     m_progressTask->SetStep([this](cmcTask& task) { ProgressStep(task); });
+    m_driver.SetLastAddress(kMemoryLast);
 }
 
 indCloneMan::~indCloneMan() {

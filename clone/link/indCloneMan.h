@@ -35,6 +35,7 @@ struct indCloneSettings {
 class indCloneMan {
   public:
     static constexpr int kProgressPeriod = 30;
+    static constexpr int32_t kMemoryLast = 0x7FDF;  // the transceiver's memory: 0x0000 up to here
     static constexpr int kProgressCells = 32;
 
     // Decides the result of a finished job (may change job.result).
@@ -63,6 +64,7 @@ class indCloneMan {
     void SetView(View view) { m_view = std::move(view); }
     // Whether a failed job shows its clone error message (on by default).
     void SetShowMessages(bool show) { m_showMessages = show; }
+    bool ShowsMessages() const { return m_showMessages; }
 
     // Each returns false, doing nothing, while a job runs.
     bool StartIdentify(Finish finish);

@@ -52,8 +52,7 @@ int32_t indCloneSeq::ReadEnd(const std::vector<uint8_t>& record) {
 }
 
 int32_t indCloneSeq::WriteEnd(const cmcEeprom& image) {
-    const int32_t u = indDataCheck::EndPointer(image);
-    return 128 * ((u + 0x220) / 128) + 0x5F;
+    return indDataCheck::WriteEnd(image);
 }
 
 std::vector<cmcCldRange> indCloneSeq::ReadRanges() const {
@@ -115,6 +114,14 @@ bool indCloneSeq::StartWrite(const cmcEeprom& image, bool makerMode, Prepare pre
         if (prepare) prepare(*copy);
         if (MapRevision() == 0) AdaptToOldestLayout(*copy);
         m_ranges = WriteRanges(*copy, makerMode);
+        // The end pointer that the oldest layout takes from directory entry 7 was never checked
+        // with the file: a write that would leave the memory does not start.
+        if (!indDataCheck::WriteFits(*copy)) {
+            id.result = cmcCloneJob::kWriteRange;
+            if (m_man.ShowsMessages()) m_man.ReportError(id.result);
+            if (done) done(id, false);
+            return;
+        }
         const bool started = m_man.StartWrite(*copy, m_ranges, [done](cmcCloneJob& job) {
             if (done) done(job, false);
         });

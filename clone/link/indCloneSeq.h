@@ -13,7 +13,8 @@
 // Read range: 0x0000 to 0x7FDF for map revision 0; otherwise 0x0000 to the last used address
 // rounded down to 16 bytes, plus 15.
 // Write range: 0x0100 (maker mode 0x0000) to 128 x ((U + 0x220) div 128) + 0x5F, U being the
-// end pointer at 0x0422-0x0423.
+// end pointer at 0x0422-0x0423. A write whose range would leave the memory (0x0000-0x7FDF) ends
+// with result 18 before any data is sent.
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -7,12 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "RadioSim.h"
 #include "TestSupport.h"
+#include "clone/cli/Commands.h"
 #include "clone/image/cmcCldFile.h"
 #include "clone/image/cmcEeprom.h"
 #include "clone/image/indDocFile.h"
 #include "clone/text/cmcGTex.h"
+#include "platform/AtomicFile.h"
 
 using namespace std::chrono_literals;
 using testsupport::readFile;
@@ -135,6 +140,14 @@ TEST_F(Cli, CheckReportsTheFileResult) {
     text.replace(text.find("\r\n0010"), 6, "\r\n00X0");
     ASSERT_TRUE(testsupport::writeFile(damaged, text));
     const std::string missing = dir.file("missing.icf");
+    // An end pointer whose write would leave the memory, and the largest one that does not.
+    const std::string beyond = dir.file("beyond.icf");
+    image.SetByte(0x0422, 0x7D);
+    image.SetByte(0x0423, 0xE0);
+    ASSERT_EQ(indDocFile::Save(beyond, image, true), 0);
+    const std::string largest = dir.file("largest.icf");
+    image.SetByte(0x0423, 0xDF);
+    ASSERT_EQ(indDocFile::Save(largest, image, true), 0);
 
     struct Case {
         std::string file;
@@ -143,7 +156,9 @@ TEST_F(Cli, CheckReportsTheFileResult) {
     };
     const Case cases[] = {{good, 0, nullptr},
                           {damaged, 6, "The file is damaged or is not a clone file."},
-                          {missing, 1, "The file cannot be opened."}};
+                          {missing, 1, "The file cannot be opened."},
+                          {beyond, 8, "pointer lies beyond the transceiver's memory"},
+                          {largest, 0, nullptr}};
     size_t shown = 0;
     for (const Case& c : cases) {
         const std::string before = readFile(c.file);
@@ -160,6 +175,11 @@ TEST_F(Cli, CheckReportsTheFileResult) {
         shown = lines.size();
     }
     EXPECT_FALSE(testsupport::fileExists(missing));
+    // Writing the file is refused the same way, before any port is opened.
+    const ToolRun w = Q58Clone({"write", beyond, "--yes"}, {"Q58_COM1=" + dir.file("no-port")});
+    EXPECT_EQ(w.status, 8) << w.err;
+    ASSERT_EQ(messages.lines().size(), shown + 1);
+    EXPECT_NE(messages.lines().back().find("beyond the transceiver's memory"), std::string::npos);
 }
 
 TEST_F(Cli, FailuresGiveOneMessageAndLeaveTheFiles) {
@@ -231,13 +251,82 @@ TEST_F(Cli, SettingsAreReadAndNeverWritten) {
     const ToolRun r = Q58Clone({"read", "-o", dir.file("r.icf"), "--trace", dir.file("t.log")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("COM3 (" + sim.linkPath() + ")"), std::string::npos) << r.err;
-    // High speed and the password came from the settings.
+    // High speed and the password came from the settings; the trace does not show the
+    // password's digits.
     const std::string log = readFile(dir.file("t.log"));
     EXPECT_NE(log.find("pc>radio 38400 FEFEFEFE"), std::string::npos);
-    EXPECT_NE(log.find(" FEFEEEEFE827250000993034FD\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" FEFEEEEFE827250000993032FD\n"), std::string::npos) << log;
+    size_t masked = 0;
+    for (size_t at = log.find(" FEFEEEEFE8272500009930**FD\n"); at != std::string::npos;
+         at = log.find(" FEFEEEEFE8272500009930**FD\n", at + 1))
+        ++masked;
+    EXPECT_EQ(masked, 6u) << log;
+    EXPECT_EQ(log.find("99303"), std::string::npos) << log;
     EXPECT_EQ(readFile(conf), before);
     std::remove(conf.c_str());
+}
+
+// A read into a place that cannot take the file fails before the port is opened, naming the
+// path and the reason, with the exit status of its own.
+TEST_F(Cli, ReadChecksItsOutputBeforeReading) {
+    ASSERT_TRUE(StartSim());
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0500), 0);
+    struct Case {
+        const char* what;
+        std::string output;
+        std::string words;
+    };
+    std::vector<Case> cases = {
+        {"missing folder", dir.file("no/radio.icf"),
+         "The folder " + dir.file("no") + " does not exist."},
+        {"a folder", dir.file("sub"), dir.file("sub") + " is a folder."},
+    };
+    if (geteuid() != 0)  // the superuser writes into a read-only folder all the same
+        cases.push_back({"read-only folder", dir.file("locked/radio.icf"),
+                         "No file can be created in the folder " + dir.file("locked") +
+                             ": Permission denied."});
+    size_t shown = 0;
+    for (const Case& c : cases) {
+        const ToolRun r = Q58Clone({"read", "-o", c.output}, {Com1()});
+        EXPECT_EQ(r.status, 73) << c.what << r.err;
+        const auto lines = messages.lines();
+        ASSERT_EQ(lines.size(), shown + 1) << c.what;
+        EXPECT_NE(lines.back().find("The file could not be written.\\n" + c.words),
+                  std::string::npos)
+            << lines.back();
+        EXPECT_EQ(lines.back().find("previous file"), std::string::npos) << lines.back();
+        shown = lines.size();
+    }
+    EXPECT_EQ(sim.trace().find("pc>radio"), std::string::npos) << "the port was used";
+}
+
+// A write that fails at the end (a full disk) names the path and the reason, and says that the
+// previous file was kept only when there was one.
+TEST_F(Cli, AFailedSaveOfTheReadKeepsThePreviousFile) {
+    cmcEeprom image;
+    image.SetSize(0x10000);
+    const std::string fresh = dir.file("fresh.icf");
+    const std::string kept = dir.file("kept.icf");
+    ASSERT_TRUE(testsupport::writeFile(kept, "previous contents\n"));
+    for (const std::string& path : {fresh, kept}) {
+        platform::testing::setFileFault(platform::testing::FileFault::Write, 2);
+        EXPECT_EQ(q58cli::SaveOutput(path, image), 73) << path;
+        platform::testing::setFileFault(platform::testing::FileFault::None);
+    }
+    const auto lines = messages.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("The file could not be written.\\n" + fresh +
+                            ": write failed: No space left on device."),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("previous file"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(kept + ": write failed: No space left on device.\\nThe previous file "
+                                   "was left unchanged."),
+              std::string::npos)
+        << lines[1];
+    EXPECT_FALSE(testsupport::fileExists(fresh));
+    EXPECT_EQ(readFile(kept), "previous contents\n");
+    EXPECT_EQ(testsupport::listFolder(dir.path()).size(), 1u);
 }
 
 TEST_F(Cli, PortsListsComNumbersWithPaths) {

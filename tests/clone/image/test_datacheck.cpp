@@ -6,6 +6,7 @@
 #include "clone/image/cmcEeprom.h"
 #include "clone/image/indDataCheck.h"
 #include "clone/image/indDocFile.h"
+#include "clone/text/cmcGTex.h"
 
 namespace {
 
@@ -107,4 +108,38 @@ TEST(DocFile, SavedFileOpensAndAFailedCheckLeavesTheImage) {
     EXPECT_EQ(indDocFile::Open(dir.file("b.icf"), target, true), 8);
     EXPECT_EQ(target.GetByte(5), 0x55);
     EXPECT_EQ(target.GetByte(0), 0x00);
+}
+
+// A file whose end pointer would carry a clone write beyond 0x7FDF is refused with a message of
+// its own; the largest end pointer that keeps the write inside is taken.
+TEST(DocFile, AnEndPointerThatLeavesTheMemoryIsRefused) {
+    GTex().SetFile(testsupport::sourceDir() + "/res/PGQ58LM.OVL");
+    testsupport::TempDir dir;
+    testsupport::MessageScript messages;
+    struct Case {
+        uint16_t u;
+        int32_t writeEnd;
+        int result;
+    };
+    const Case cases[] = {{0x7DDF, 0x7FDF, 0}, {0x7DE0, 0x805F, 8}, {0xFFFF, 0x1025F, 8}};
+    for (const Case& c : cases) {
+        cmcEeprom image;
+        GoodMemory(image);
+        image.SetByte(0x0422, static_cast<uint8_t>(c.u >> 8));
+        image.SetByte(0x0423, static_cast<uint8_t>(c.u));
+        EXPECT_EQ(indDataCheck::WriteEnd(image), c.writeEnd) << c.u;
+        EXPECT_EQ(indDataCheck::WriteFits(image), c.result == 0) << c.u;
+        ASSERT_EQ(indDocFile::Save(dir.file("u.icf"), image, true), 0);
+        cmcEeprom loaded;
+        loaded.SetSize(kSize);
+        EXPECT_EQ(indDocFile::Open(dir.file("u.icf"), loaded), c.result) << c.u;
+    }
+    const std::vector<std::string> lines = messages.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find("The file's end-of-memory pointer lies beyond the transceiver's memory "
+                            "(addresses 0000 to 7FDF)"),
+                  std::string::npos)
+            << line;
+    }
 }

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <ostream>
 
 #include "RadioSim.h"
 #include "TestSupport.h"
+#include "UartModel.h"
 #include "clone/image/cmcCldFile.h"
 #include "clone/image/cmcEeprom.h"
 #include "clone/link/indCloneMan.h"
@@ -85,9 +87,9 @@ class CloneSim : public ::testing::Test {
         EXPECT_TRUE(Wait(o));
         return o;
     }
-    Outcome Write(const cmcEeprom& image) {
+    Outcome Write(const cmcEeprom& image, bool makerMode = false) {
         Outcome o;
-        EXPECT_TRUE(seq.StartWrite(image, false, nullptr, Into(o)));
+        EXPECT_TRUE(seq.StartWrite(image, makerMode, nullptr, Into(o)));
         EXPECT_TRUE(Wait(o));
         return o;
     }
@@ -218,6 +220,162 @@ TEST_F(CloneSim, AScriptWithoutTheSpeedChangeFailsAtHighSpeed) {
     EXPECT_NE(sim.trace().find("not heard: radio at 9600"), std::string::npos);
 }
 
+// A write whose range would leave the memory does not start: the oldest layout takes its end
+// pointer from directory entry 7, which no file check has seen.
+TEST_F(CloneSim, AWriteBeyondTheMemoryEndsBeforeAnyData) {
+    ASSERT_TRUE(Start({"--map-rev", "0"}));
+    const Outcome read = Read();
+    ASSERT_EQ(read.result, 0);
+    cmcEeprom image;
+    image.Assign(read.image);
+    image.SetByte(0x0416, 0x7D);
+    image.SetByte(0x0417, 0xE0);  // write end 0x805F
+    const Outcome w = Write(image);
+    EXPECT_EQ(w.result, cmcCloneJob::kWriteRange);
+    EXPECT_EQ(sim.trace().find("EE EF E3"), std::string::npos) << "the write started";
+    ASSERT_EQ(messages.lines().size(), 1u);
+    EXPECT_NE(messages.lines()[0].find("beyond the end of the transceiver's memory"),
+              std::string::npos)
+        << messages.lines()[0];
+    // Entry 7 one below: the write fits and lands.
+    image.SetByte(0x0417, 0xDF);
+    EXPECT_EQ(Write(image).result, 0);
+}
+
+namespace {
+
+// How the port's output queue behaves: a pseudo-terminal's (always empty), or a real UART's
+// that drains at the line speed, with or without an adapter FIFO the count does not see.
+struct Line {
+    const char* name;
+    bool uart;
+    int fifo;
+};
+
+std::string LineName(const ::testing::TestParamInfo<Line>& info) {
+    return info.param.name;
+}
+
+void PrintTo(const Line& line, std::ostream* os) {
+    *os << line.name;
+}
+
+class CloneWrite : public CloneSim, public ::testing::WithParamInterface<Line> {
+  protected:
+    void SetUp() override {
+        CloneSim::SetUp();
+        if (GetParam().uart) uart.emplace(GetParam().fifo);
+    }
+    void TearDown() override { uart.reset(); }
+
+    // Every address of the memory that a write may reach holds a byte of its own, so that a
+    // byte written where it should not be shows.
+    static void Pattern(cmcEeprom& image, int32_t from, int32_t to) {
+        for (int32_t a = from; a <= to; ++a) image.SetByte(a, static_cast<uint8_t>(a * 13 + 5));
+    }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    std::optional<testsupport::ScopedUartModel> uart;
+};
+
+}  // namespace
+
+// The write sequence at both speeds: every byte of the range lands, the radio's go-ahead came
+// after every block boundary, and the job ends well on a line whose queue drains slowly.
+TEST_P(CloneWrite, LandsByteForByteAtBothSpeeds) {
+    for (const bool highSpeed : {false, true}) {
+        SCOPED_TRACE(highSpeed ? "38400 baud" : "9600 baud");
+        testsupport::RadioSim radio;
+        ASSERT_TRUE(radio.start({})) << radio.startError();
+        testsupport::ScopedEnv env("Q58_COM1", radio.linkPath());
+        settings.highSpeed = highSpeed;
+        man.SetSettingsSource([this] { return settings; });
+        const Outcome before = Read();
+        ASSERT_EQ(before.result, 0);
+        cmcEeprom image;
+        image.Assign(before.image);
+        const int32_t end = indCloneSeq::WriteEnd(image);
+        Pattern(image, 0x0430, end);  // leaves the directory and the end pointer alone
+        const Outcome w = Write(image);
+        ASSERT_EQ(w.result, 0);
+        ASSERT_TRUE(radio.stop());
+        cmcEeprom memory;
+        ASSERT_TRUE(LoadMemory(radio.savePath(), memory));
+        for (int32_t a = 0x0100; a <= end; ++a) ASSERT_EQ(memory.GetByte(a), image.GetByte(a)) << a;
+        const std::string trace = radio.trace();
+        int boundaries = 0;
+        for (int32_t a = 0x0100 + 16; a <= end + 1; a += 16) boundaries += (a % 128 == 96);
+        const std::string speed = highSpeed ? " 38400 FB" : " 9600 FB";
+        EXPECT_EQ(Count(trace, "radio>pc" + speed), static_cast<size_t>(boundaries + 1));
+        EXPECT_EQ(Count(trace, "EF EE E6 00 FD"), 1u);
+    }
+    EXPECT_TRUE(messages.lines().empty());
+}
+
+// The whole memory, 0x0000 to 0x7FDF, in maker mode: 2,046 frames and 256 blocks.
+TEST_P(CloneWrite, TheWholeMemoryInMakerMode) {
+    ASSERT_TRUE(Start({"--write-delay", "0"}));
+    settings.highSpeed = true;
+    const Outcome before = Read();
+    ASSERT_EQ(before.result, 0);
+    cmcEeprom image;
+    image.Assign(before.image);
+    Pattern(image, 0x0000, 0x7FDF);
+    image.SetByte(0x0422, 0x7D);
+    image.SetByte(0x0423, 0xDF);  // the largest end pointer whose write stays in the memory
+    ASSERT_EQ(indCloneSeq::WriteEnd(image), 0x7FDF);
+    const Outcome w = Write(image, true);
+    ASSERT_EQ(w.result, 0);
+    EXPECT_EQ(man.Driver().Frames(), 2046);
+    EXPECT_EQ(man.Driver().DataBytes(), 0x7FE0);
+    ASSERT_TRUE(sim.stop());
+    cmcEeprom memory;
+    ASSERT_TRUE(LoadMemory(sim.savePath(), memory));
+    for (int32_t a = 0; a <= 0x7FDF; ++a) ASSERT_EQ(memory.GetByte(a), image.GetByte(a)) << a;
+}
+
+// Ranges that start and end off the 16-byte grid, the last one two bytes long: the frames at
+// their ends carry only the bytes of the range, and the frame that ends the list goes out even
+// when the port's queue held it back.
+TEST_P(CloneWrite, RangesEndWithShortFrames) {
+    ASSERT_TRUE(Start({}));
+    const Outcome before = Read();
+    ASSERT_EQ(before.result, 0);
+    const int32_t readEnd = indCloneSeq::ReadEnd(seq.Record());
+    cmcEeprom image;
+    image.Assign(before.image);
+    Pattern(image, 0x0000, 0x7FDF);
+    const cmcCldRange ranges[] = {{0x0105, 0x0234}, {0x0300, 0x0301}, {1, 0}};
+    int result = -1;
+    ASSERT_TRUE(man.StartWrite(image, ranges, [&](cmcCloneJob& job) { result = job.result; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return result >= 0 && !man.Busy(); }, 60s, &ProcessEvents));
+    ASSERT_EQ(result, 0);
+    const std::string trace = sim.trace();
+    // 0x0105 with 11 bytes first, 0x0230 with 5 bytes last, 0x0300 with 2.
+    EXPECT_NE(trace.find(" EE EF E4 30 31 30 35 30 42 "), std::string::npos);
+    EXPECT_NE(trace.find(" EE EF E4 30 32 33 30 30 35 "), std::string::npos);
+    EXPECT_NE(trace.find(" EE EF E4 30 33 30 30 30 32 "), std::string::npos);
+    ASSERT_TRUE(sim.stop());
+    cmcEeprom memory;
+    ASSERT_TRUE(LoadMemory(sim.savePath(), memory));
+    for (int32_t a = 0; a <= readEnd; ++a) {
+        const bool inside = (a >= 0x0105 && a <= 0x0234) || (a >= 0x0300 && a <= 0x0301);
+        ASSERT_EQ(memory.GetByte(a), (inside ? image : before.image).GetByte(a)) << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CloneWrite,
+                         ::testing::Values(Line{"PseudoTerminal", false, 0},
+                                           Line{"UartNoFifo", true, 0},
+                                           Line{"UartFifo128", true, 128}),
+                         LineName);
+
 TEST_F(CloneSim, EveryFaultEndsInItsResultAndOneMessage) {
     enum Job { kIdentifyJob, kReadJob, kWriteJob };
     struct Case {
@@ -233,7 +391,8 @@ TEST_F(CloneSim, EveryFaultEndsInItsResultAndOneMessage) {
         {"bad-checksum:3", kReadJob, 6},    {"wrong-count", kReadJob, 7},
         {"no-answer:2", kReadJob, 5},       {"garbage", kReadJob, 0},
         {"refuse:2", kWriteJob, 6},         {"e6-01", kWriteJob, 10},
-        {"no-echo:4", kWriteJob, 4},
+        {"no-echo:4", kWriteJob, 4},        {"wrong-model", kReadJob, 11},
+        {"wrong-model", kWriteJob, 11},     {"map-rev-4", kReadJob, 14},
     };
     cmcEeprom toWrite;
     {
@@ -257,6 +416,11 @@ TEST_F(CloneSim, EveryFaultEndsInItsResultAndOneMessage) {
                                                 : Write(toWrite);
         EXPECT_EQ(o.result, c.result);
         EXPECT_FALSE(man.Driver().Comm().IsOpen());
+        // A transceiver that failed its identification is neither read nor written.
+        if (c.result == 11 || c.result == 14) {
+            EXPECT_EQ(radio.trace().find("EE EF E2"), std::string::npos);
+            EXPECT_EQ(radio.trace().find("EE EF E3"), std::string::npos);
+        }
         if (o.result == 0 && c.job == kReadJob) continue;
         const std::vector<std::string> lines = messages.lines();
         ASSERT_EQ(lines.size(), shown + 1);

@@ -212,6 +212,13 @@ TEST(CloneMessage, HeadLineAndCheckLinesByResult) {
     EXPECT_EQ(indCloneMan::ErrorMessage(16, 1), t.GetText("GI_Mess_CloneErr_Head", 16));
     EXPECT_EQ(indCloneMan::ErrorMessage(3, 1),
               t.GetText("GI_Mess_CloneErr_Head", 3) + "\n\n" + check({0, 1, 2, 3}));
+    // An echo error is about the computer's own bytes, not an answer of the transceiver.
+    const std::string echo = indCloneMan::ErrorMessage(4, 1);
+    EXPECT_EQ(echo.rfind("The bytes this computer sent did not come back over the cable", 0), 0u)
+        << echo;
+    EXPECT_EQ(indCloneMan::ErrorMessage(18, 1),
+              "The data to write reaches beyond the end of the transceiver's memory. Nothing was "
+              "written.");
     const std::string port = indCloneMan::ErrorMessage(2, 4, "COM4 (/dev/x): gone");
     EXPECT_EQ(port.rfind("Cannot open the serial port COM4.\nCOM4 (/dev/x): gone\n\n", 0), 0u)
         << port;
@@ -270,6 +277,7 @@ TEST(CloneMan, PreparationPerJobAndOneMessageForAFailedJob) {
             EXPECT_EQ(d.GoAheadTimeout(), c.goAheadTimeout) << c.what;
         }
         EXPECT_TRUE(d.EchoFlag() && d.CountFlag() && d.GoAheadFlag()) << c.what;
+        EXPECT_EQ(d.LastAddress(), 0x7FDF);  // no frame beyond the transceiver's memory
         EXPECT_EQ(d.BlockSize(), 128);
         EXPECT_EQ(d.BlockPhase(), 96);
         EXPECT_EQ(d.Script().find(" 99 30") != std::string::npos, c.password) << c.what;

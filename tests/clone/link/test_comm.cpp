@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "UartModel.h"
 #include "clone/link/cmcComm.h"
 
 using namespace std::chrono_literals;
@@ -116,6 +117,27 @@ TEST_F(CommPty, WriteHandsTheQueueOverInChunksOfAtMost1024Bytes) {
         5s));
     EXPECT_EQ(left, std::vector<int32_t>({3000 - 1024, 3000 - 2048, 0}));
     EXPECT_EQ(ReceiveAtFarEnd(3000), data);
+    EXPECT_FALSE(comm.WriteError());
+}
+
+// On a line whose output queue has not run empty (a modelled UART that sends nothing), the pump
+// hands over no further chunk, and the bytes still to send count the device's queue.
+TEST_F(CommPty, ThePumpWaitsForTheDevicesQueueToRunEmpty) {
+    testsupport::ScopedUartModel stalled(0, true);
+    cmcComm comm;
+    ASSERT_TRUE(comm.Open(kPort, "9600,N,8,1"));
+    std::vector<uint8_t> data(1500, 0x55);
+    comm.Write(data.data(), static_cast<int32_t>(data.size()));
+    EXPECT_EQ(comm.BytesToSend(), 1500);
+    EXPECT_EQ(ReceiveAtFarEnd(1024).size(), 1024u);
+    EXPECT_FALSE(testsupport::waitUntil(
+        [&] {
+            uint8_t byte = 0;
+            return ::read(master, &byte, 1) > 0;
+        },
+        200ms, [] { QCoreApplication::processEvents(); }))
+        << "a second chunk while the device's queue was not empty";
+    EXPECT_EQ(comm.BytesToSend(), 1500);
     EXPECT_FALSE(comm.WriteError());
 }
 
