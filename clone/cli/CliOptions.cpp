@@ -56,7 +56,7 @@ std::string Usage() {
            "\n"
            "Exit status: 0 on success, else the result code of the clone job or clone file\n"
            "(64 for a usage error, 69 when cancelled, 73 when the output file could not be\n"
-           "written).\n";
+           "written, 74 when the data does not fit the radio's memory).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::string& error) {

@@ -14,6 +14,9 @@ namespace q58cli {
 constexpr int kExitUsage = 64;
 constexpr int kExitCancelled = 69;
 constexpr int kExitCannotWrite = 73;  // the output file could not be written
+// The document no longer fits the radio's memory (kept apart from the clone job's 10, a write
+// the radio did not accept).
+constexpr int kExitOverflow = 74;
 
 struct CliOptions {
     std::string command;          // ports, info, read, write, check, channels, normalize

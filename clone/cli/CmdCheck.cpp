@@ -17,7 +17,7 @@ int RunCheck(const CliOptions& options, const CliSettings&) {
     cmcEeprom packed;
     if (!document->PrepareWrite(packed)) {
         indDocument::Report(indDocument::kOverflow);
-        return indDocument::kOverflow;
+        return kExitOverflow;
     }
     const cmcEeprom& image = document->Working();
     const auto ranges = indCloneSeq::WriteRanges(packed, false);

@@ -33,7 +33,7 @@ int RunWrite(const CliOptions& options, const CliSettings& settings) {
     cmcEeprom image;
     if (!document->PrepareWrite(image)) {
         indDocument::Report(indDocument::kOverflow);
-        return indDocument::kOverflow;
+        return kExitOverflow;
     }
     CliLink link(options, settings);
     if (!link.Ready()) return kExitUsage;
