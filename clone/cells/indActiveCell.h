@@ -136,8 +136,10 @@ class indActiveCell {
     static Marks MarkQuery(int32_t category, int32_t key, int32_t argument);
 
     // Removes or inserts one entry of a record kind at a position of a list of count entries in
-    // the document's working image, moving the later entries (the main window's handling of
-    // events 30 and 29). Return the change bits (0x20).
+    // the document's working image, moving the later entries. The channel operations call them
+    // themselves before they send events 30 and 29, so a view handles those events by removing
+    // or inserting its row only; the functions are public for other callers (the repeater-data
+    // and set windows). Return the change bits (0x20).
     static uint32_t RemoveEntry(int kind, int position, int count);
     static uint32_t InsertEntry(int kind, int position, int count);
 
