@@ -3,6 +3,7 @@
 // claims to be unknown, and no key changes the image outside its own bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,15 +74,23 @@ TEST_F(Handler, WalkOverEveryKeyStaysWithinEachKeysOwnBytes) {
                 const std::vector<int32_t> diff = Differences(before, Image());
                 const int32_t low = diff.front(), high = diff.back();
                 if (place.category == CT_Null) {
-                    // A setting: at most four bytes of the common settings, with its key byte.
+                    // A setting: one field of the common settings (numbers of up to four bytes
+                    // with a key byte, texts of up to sixteen).
                     EXPECT_LT(high, 1024);
-                    EXPECT_LE(high - low, 4) << "bytes " << low << " to " << high;
+                    EXPECT_LE(high - low, 15) << "bytes " << low << " to " << high;
                 } else {
                     const int32_t channel = wa::RecordAddress(system, 0);
+                    // A channel-list row edits the channel it names.
+                    const wa::ListEntry e = wa::Entry(before, std::min(row, wa::kListLength - 1));
+                    const int listed = wa::SystemOfCode(e.code);
+                    const int32_t named = listed >= 0 && e.index < wa::kRecordsPerSystem
+                                              ? wa::RecordAddress(listed, e.index)
+                                              : -wa::kRecordSize;
                     for (int32_t a : diff) {
                         const bool ok =
                             InRange(a, wa::RecordAddress(system, row), wa::kRecordSize) ||
                             InRange(a, channel, wa::kRecordSize) ||
+                            InRange(a, named, wa::kRecordSize) ||
                             InRange(a, wa::kListCounts, wa::kSystems - wa::kListCounts) ||
                             a >= wa::kSeeds || a == 328 || a == 338 || a == 832 || a == 833 ||
                             a == 910 || a == 911 || InRange(a, wa::kUserChars, 32);
