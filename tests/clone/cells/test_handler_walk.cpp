@@ -51,6 +51,8 @@ TEST_F(Handler, WalkOverEveryKeyStaysWithinEachKeysOwnBytes) {
     Populate(11);
     modeltest::AddEntries(Image(), 3, 3, 3);
     const int32_t codes[] = {0, ' ', 8, 13, '5', 'A'};
+    cmcEeprom before;
+    before.Assign(Image());
     for (char letter : {'P', 'L', 'C', 'T'}) {
         const int system = wa::SystemOfLetter(letter);
         windows.sheetLetter = letter;
@@ -59,11 +61,11 @@ TEST_F(Handler, WalkOverEveryKeyStaysWithinEachKeysOwnBytes) {
             const Place place = PlaceOf(key, system);
             windows.listNumber = place.list;
             const int count = place.list >= 0 ? wa::ListCount(Image(), place.list) : 0;
-            for (int row : {0, count}) {
+            std::vector<int> rows = {0};
+            if (count > 0) rows.push_back(count);  // and the new row after the last
+            for (int row : rows) {
                 SCOPED_TRACE(std::string(cmcCellNames::KeyName(key)) + " " + letter + " row " +
                              std::to_string(row));
-                cmcEeprom before;
-                before.Assign(Image());
                 for (int32_t code : codes) {
                     const Served s = Key(place.category, key, row, code);
                     ASSERT_EQ(s.text.find("*Yet*"), std::string::npos);
