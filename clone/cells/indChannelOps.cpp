@@ -252,6 +252,9 @@ int Paste(indCall& call, int first, int last) {
     int count = std::min(clip.Count(), last - a + 1);
     cmcEeprom& image = *call.image;
     if (InUse(call, a, a + count - 1) && !AskOkCancel("GI_AppMess_Conv_Overwrite")) return 0;
+    // Channel-list positions name channels: a paste overwrites positions in use only.
+    if (call.kind == kKindListEntry) count = std::min(count, wa::ListLength(image) - a);
+    if (count <= 0) return 0;
     int added = 0;
     const bool counted = IsListKind(call.kind);
     const int have = counted ? EntryCount(image, call.kind, call.context) : a + count;

@@ -340,3 +340,63 @@ TEST_F(Handler, PopupEntriesAreJudgedOnTheCellThatOpenedTheMenu) {
     Command(CT_Mch, CL_Mch_Text, 0, CL_PMenu_Copy);
     EXPECT_FALSE(state(CL_PMenu_Paste));
 }
+
+TEST_F(Handler, CarryOfEncoderEntriesRenumbersChannelsAndDecoderResponses) {
+    modeltest::AddEntries(Image(), 4, 2, 0);
+    const int ch = modeltest::AddChannel(Image(), 2, "C", 450000000);
+    Image().SetByte(wa::RecordAddress(2, ch) + 15, 1);         // channel -> encoder 1
+    Image().SetByte(wa::kDecoders + 4, 2);                     // decoder 0 responds with encoder 2
+    Image().SetByte(wa::kDecoders + wa::kDecoderSize + 5, 3);  // decoder 1 with encoder 3
+    windows.listNumber = wa::kListEncoders;
+    // Encoders 1 and 2 move down one row, encoder 3 comes up to 1.
+    const Served s = Command(CT_DTMF_Enc, CL_DtmfEn_Text, 1, CL_PMenu_CarryDown, 1, 2);
+    EXPECT_EQ(Image().GetByte(wa::RecordAddress(2, ch) + 15), 2);
+    EXPECT_EQ(Image().GetByte(wa::kDecoders + 4), 3);
+    EXPECT_EQ(Image().GetByte(wa::kDecoders + wa::kDecoderSize + 5), 1);
+    indChRecord r;
+    ASSERT_TRUE(r.Load(Image(), kKindEncoder, 1, {}));
+    EXPECT_EQ(r.Text(indField::EncName).substr(0, 2), "E3");
+    ASSERT_TRUE(r.Load(Image(), kKindEncoder, 3, {}));
+    EXPECT_EQ(r.Text(indField::EncName).substr(0, 2), "E2");
+    EXPECT_TRUE(s.newSelection.set);
+    EXPECT_EQ(s.newSelection.first, 2);
+    EXPECT_EQ(s.newSelection.last, 3);
+}
+
+TEST_F(Handler, DeletedSecondSpecialChannelHandsItsStatusToTheNextEntry) {
+    testsupport::MessageScript script("ok");
+    ShowSystem('C');
+    for (int i = 0; i < 4; ++i)
+        modeltest::AddChannel(Image(), 2, "C" + std::to_string(i), 450000000);
+    Image().SetByte(832, 255);
+    Image().SetByte(833, static_cast<uint8_t>(wa::Find(Image(), wa::kCodeConv, 1)));
+    Image().SetByte(910, 255);
+    Image().SetByte(911, 255);
+    Command(CT_Mch, CL_Mch_Text, 1, CL_PMenu_Delete);
+    ASSERT_EQ(wa::ListCount(Image(), 3), 3);
+    indChRecord r;
+    ASSERT_TRUE(r.Load(Image(), kKindChannel17, 1, {2, 2, 0}));
+    EXPECT_EQ(r.Text(indField::Name).substr(0, 2), "C2");
+    EXPECT_EQ(Image().GetByte(833), wa::Find(Image(), wa::kCodeConv, 1));
+}
+
+TEST_F(Handler, ClearAsksFirstAndLeavesClearedEntriesWithTheirDefaults) {
+    modeltest::AddEntries(Image(), 0, 3, 0);
+    windows.listNumber = wa::kListDecoders;
+    {
+        testsupport::MessageScript script("cancel");
+        cmcEeprom before;
+        before.Assign(Image());
+        Command(CT_DTMF_Dec, CL_DtmfDe_Text, 1, CL_PMenu_Clear);
+        EXPECT_TRUE(before.Equal(Image()));
+    }
+    testsupport::MessageScript script("ok");
+    Command(CT_DTMF_Dec, CL_DtmfDe_Text, 1, CL_PMenu_Clear);
+    indChRecord r;
+    ASSERT_TRUE(r.Load(Image(), kKindDecoder, 1, {}));
+    EXPECT_FALSE(r.Identity());
+    EXPECT_EQ(r.Get(indField::DecIdle), 5000u);
+    EXPECT_EQ(r.Get(indField::DecResP), 255u);
+    ASSERT_TRUE(r.Load(Image(), kKindDecoder, 2, {}));
+    EXPECT_TRUE(r.Identity()) << "only the row itself is cleared";
+}
