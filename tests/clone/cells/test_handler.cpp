@@ -400,3 +400,28 @@ TEST_F(Handler, ClearAsksFirstAndLeavesClearedEntriesWithTheirDefaults) {
     ASSERT_TRUE(r.Load(Image(), kKindDecoder, 2, {}));
     EXPECT_TRUE(r.Identity()) << "only the row itself is cleared";
 }
+
+TEST_F(Handler, CloneInformationComesFromTheIdentificationRecord) {
+    host.info.assign(66, 0);
+    const std::string comment = "FLEET 7";
+    std::copy(comment.begin(), comment.end(), host.info.begin() + 2);
+    host.info[34] = 0x12;
+    host.info[48] = 0x01 | 0x04;
+    host.info[49] = 1;
+    const std::string esn = "0001E240", sum = "BEEF";
+    std::copy(esn.begin(), esn.end(), host.info.begin() + 54);
+    std::copy(sum.begin(), sum.end(), host.info.begin() + 62);
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_Model, 0, 0).text, GTex().GetText("GI_AppInd_Model", 1));
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_Revision, 0, 0).text, "1.2");
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_Comment1, 0, 0).text, "FLEET 7");
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_Option, 0, 0).text,
+              GTex().GetText("GI_Mess_CloneInfo_Opt_Ut103"));
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_OverVolt, 0, 0).text,
+              GTex().GetText("GI_Mess_CloneInfo_OverVolt"));
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_Esn, 0, 0).text, "123456");
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_Serial, 0, 0).text, "57920");
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_CheckSum, 0, 0).text, "$BEEF");
+    host.info[55] = 'x';  // not a hexadecimal number
+    EXPECT_EQ(Key(CT_Null, CL_CloneInfo_Esn, 0, 0).text,
+              GTex().GetText("GI_Mess_CloneInfo_NoNumber"));
+}
