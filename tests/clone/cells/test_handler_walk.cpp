@@ -104,3 +104,23 @@ TEST_F(Handler, WalkOverEveryKeyStaysWithinEachKeysOwnBytes) {
         }
     }
 }
+
+TEST_F(Handler, EveryKeyUnderEveryCategoryIsServedSafely) {
+    // Cells put in sheets they do not belong to (an overlay mistake) still show and edit
+    // nothing outside the image, and never claim to be unknown.
+    testsupport::MessageScript script;
+    Populate(5);
+    modeltest::AddEntries(Image(), 2, 2, 2);
+    windows.sheetLetter = 'L';
+    windows.listNumber = 2;
+    const int32_t codes[] = {0, ' ', 13, '7'};
+    for (int32_t category = 0; category < CT_Count; ++category) {
+        for (int32_t key = 0; key <= CL_Count; ++key) {
+            SCOPED_TRACE(std::string(cmcCellNames::CategoryName(category)) + " " +
+                         std::string(cmcCellNames::KeyName(key)));
+            for (int32_t code : codes)
+                ASSERT_EQ(Key(category, key, 0, code).text.find("*Yet*"), std::string::npos);
+            ASSERT_EQ(Enter(category, key, 0, "3").text.find("*Yet*"), std::string::npos);
+        }
+    }
+}
