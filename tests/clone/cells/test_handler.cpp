@@ -425,3 +425,40 @@ TEST_F(Handler, CloneInformationComesFromTheIdentificationRecord) {
     EXPECT_EQ(Key(CT_Null, CL_CloneInfo_Esn, 0, 0).text,
               GTex().GetText("GI_Mess_CloneInfo_NoNumber"));
 }
+
+TEST_F(Handler, TypingIntoTheNewRowOfAnyListCreatesItsEntry) {
+    Populate();
+    modeltest::AddEntries(Image(), 2, 2, 2);
+    windows.sheetLetter = 'P';
+    windows.channel = 0;
+    wa::SetListCount(Image(), wa::kListTalkGroups, wa::TalkGroups(Image(), 0, 0));
+    struct Case {
+        int32_t category, key, list;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {CT_DTMF_Enc, CL_DtmfEn_Text, wa::kListEncoders, 'A'},
+        {CT_DTMF_Dec, CL_DtmfDe_Text, wa::kListDecoders, 'B'},
+        {CT_AsidText, CL_Asid_Id, wa::kListStations, '5'},
+        {CT_SeedFreq, CL_Seed_Freq, wa::kListSeeds, '4'},
+        {CT_TalkGrp, CL_Grp_Tag, wa::kListTalkGroups, 'G'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(cmcCellNames::KeyName(c.key)));
+        windows.listNumber = c.list;
+        const int count = wa::ListCount(Image(), c.list);
+        const Served s = Key(c.category, c.key, count, c.code);
+        EXPECT_EQ(wa::ListCount(Image(), c.list), count + 1);
+        EXPECT_NE(s.result, 0);
+    }
+    EXPECT_EQ(wa::TalkGroups(Image(), 0, 0), wa::ListCount(Image(), wa::kListTalkGroups));
+    // A full list refuses the new entry.
+    testsupport::MessageScript script;
+    windows.listNumber = wa::kListEncoders;
+    wa::SetListCount(Image(), wa::kListEncoders, 10);
+    cmcEeprom before;
+    before.Assign(Image());
+    Key(CT_DTMF_Enc, CL_DtmfEn_Text, 10, 'A');
+    EXPECT_TRUE(before.Equal(Image()));
+    EXPECT_TRUE(Logged(script, Text("GI_AppMess_ChErr_Overflow")));
+}
