@@ -374,7 +374,7 @@ void cuiGrid::paintEvent(QPaintEvent* e) {
         ~Done() { r = QRect(); }
     } done{m_painting};
     // Area right of the last column and below the last row.
-    p.fillRect(view, palette().color(QPalette::Window));
+    p.fillRect(view, viewport()->palette().color(QPalette::Window));
     if (!onDrawCell) return;
     auto paintRange = [&](int c0, int c1, int r0, int r1) {
         int y = RowY(r0);

@@ -578,13 +578,14 @@ void cuiSheet::BuildControls() {
     if (m_popupSelection) {
         m_gridPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         m_gridPanel->setLineWidth(1);
-        m_gridPanel->setContentsMargins(2, 2, 2, 2);
     } else {
         m_gridPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         m_gridPanel->setLineWidth(2);
     }
     auto* gl = new QVBoxLayout(m_gridPanel);
-    gl->setContentsMargins(0, 0, 0, 0);
+    // The popup's border inside its frame.
+    const int border = m_popupSelection ? 2 : 0;
+    gl->setContentsMargins(border, border, border, border);
     m_grid = new cuiGrid(m_gridPanel);
     gl->addWidget(m_grid);
     rootLayout->addWidget(m_gridPanel, 1);
@@ -614,14 +615,26 @@ void cuiSheet::AttachGridHandlers() {
 
 int cuiSheet::FullWidth() const {
     if (!m_grid) return 0;
-    const int form = m_container ? m_container->width() : m_root->width();
-    return form + m_grid->ContentWidth() - m_grid->viewport()->width();
+    if (m_grid->isVisible()) {
+        const int form = m_container ? m_container->width() : m_root->width();
+        return form + m_grid->ContentWidth() - m_grid->viewport()->width();
+    }
+    // Not laid out yet: the grid's columns inside the panel's frame and border.
+    const QMargins frame = m_gridPanel->contentsMargins();
+    const QMargins border = m_gridPanel->layout()->contentsMargins();
+    return m_grid->ContentWidth() + frame.left() + frame.right() + border.left() + border.right();
 }
 
 int cuiSheet::FullHeight() const {
     if (!m_grid) return 0;
-    const int form = m_container ? m_container->height() : m_root->height();
-    return form + m_grid->ContentHeight() - m_grid->viewport()->height();
+    if (m_grid->isVisible()) {
+        const int form = m_container ? m_container->height() : m_root->height();
+        return form + m_grid->ContentHeight() - m_grid->viewport()->height();
+    }
+    const QMargins frame = m_gridPanel->contentsMargins();
+    const QMargins border = m_gridPanel->layout()->contentsMargins();
+    return m_grid->ContentHeight() + frame.top() + frame.bottom() + border.top() + border.bottom() +
+           (m_titlePanel ? m_titlePanel->height() : 0);
 }
 
 cuiSheet::Position cuiSheet::CurrentPosition() const {
@@ -696,6 +709,9 @@ void cuiSheet::UpdateRange(int c0, int r0, int c, int r) {
         m_anchorRow = r0;
     }
     if (m_multiEditRunning) m_buttonHeld = false;
+    // Only a range that grows, shrinks or vanishes needs more than the two cursor rows, which
+    // the grid repaints itself.
+    const bool wide = m_rangeShown || (!m_multiEditRunning && extend && rangeMove);
     if (!m_multiEditRunning && extend && rangeMove) {
         const int left = std::min({m_anchorCol, c0, c});
         const int right = std::max({m_anchorCol, c0, c});
@@ -715,7 +731,7 @@ void cuiSheet::UpdateRange(int c0, int r0, int c, int r) {
     }
     to.inRange = true;
     RecomputeRowMarks();
-    if (m_grid) m_grid->InvalidateAll();
+    if (m_grid && wide) m_grid->InvalidateAll();
 }
 
 void cuiSheet::RecomputeRowMarks() {
@@ -1115,7 +1131,9 @@ void cuiSheet::OnEdit(void* self, cmcCellCapsule& c, const cmcEditRequest& r) {
     }
 }
 
-cuiSelectPopup* cuiSheet::OpenPopup() const { return m_popup.data(); }
+cuiSelectPopup* cuiSheet::OpenPopup() const {
+    return m_popup.data();
+}
 
 void cuiSheet::OpenSelectPopup(cmcCellCapsule& c, const std::string& link) {
     if (!m_grid) return;
