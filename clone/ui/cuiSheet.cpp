@@ -892,6 +892,7 @@ bool cuiSheet::OwnerCellAt(const QPoint& pos, int* col, int* row) {
 
 void cuiSheet::MouseDown(QMouseEvent* e) {
     m_modifiers = e->modifiers();
+    m_pressSeen = true;
     if (e->button() != Qt::RightButton) {
         // A drag extends the range from the cell it started on, not from where the cursor
         // stood before the click.
@@ -912,7 +913,10 @@ void cuiSheet::MouseDown(QMouseEvent* e) {
 
 void cuiSheet::MouseUp(QMouseEvent* e) {
     m_buttonHeld = false;
-    if (m_popupSelection && e->button() == Qt::LeftButton) DoubleClick(e);
+    // Only a click inside the popup chooses: the release of the click that opened it does not.
+    const bool pressed = m_pressSeen;
+    m_pressSeen = false;
+    if (m_popupSelection && e->button() == Qt::LeftButton && pressed) DoubleClick(e);
 }
 
 void cuiSheet::MouseMove(QMouseEvent* e) {
@@ -998,11 +1002,15 @@ uint8_t cuiSheet::SendCapsule(int col, int row, int32_t keyCode, int32_t command
             choice.answerState = cmcCellCapsule::kAnswerChoice;
             result = m_handler(choice, true);
         }
+        PostEvent(kSheetEvRefreshCommands);
         if (onChosen) onChosen();
         return result;
     }
     m_roundTimes.assign(1, platform::uptimeMs());
+    // The channel operations act on the selected rows; the range stays as it is meanwhile.
+    m_multiEditRunning = command >= CL_PMenu_Copy && command <= CL_PMenu_Insert;
     const uint8_t result = m_handler(cap, true);
+    m_multiEditRunning = false;
     ApplyRedirect(cap);
     if (result == 1) ClearRange();
     if (result == 2)
@@ -1222,6 +1230,8 @@ void cuiSheet::CloseEditor(bool commit) {
 }
 
 bool cuiSheet::EditorKey(QKeyEvent* e) {
+    const char* empty = "";
+    if (auto* ev = cmcEvMan::Instance()) ev->Send(kSheetEvStatus, 0x80000008, 0x8000000F, empty, 0);
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -338,6 +338,7 @@ class cuiSheet {
     bool m_movingProgrammatically = false;
     bool m_rangeShown = false;
     bool m_buttonHeld = false;
+    bool m_pressSeen = false;
     bool m_rowMarksCleared = false;
     bool m_layingOut = false;
     bool m_multiEditRunning = false;

@@ -2,6 +2,7 @@
 // in-place editor, the cell's popup menu, selection popups and redraw requests.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -266,6 +267,19 @@ TEST_F(Grid, EditorOpensOnResultTwoEscapeKeepsTheValueEnterCommits) {
     EXPECT_EQ(handler.calls.back().keyCode, 0);
     EXPECT_EQ(handler.calls.back().key, CL_Mch_Text);
 
+    // Only text that the program's single-byte character set holds can be typed.
+    Key(g, Qt::Key_Return);
+    e->clear();
+    for (QChar ch : QString::fromUtf8("\u20ac5\u03a9")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(e, &press);
+    }
+    EXPECT_EQ(e->text(), QString::fromUtf8("\u20ac5"));
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(handler.calls.back().enteredText,
+              "\x80"
+              "5");
+
     // Down commits and moves one row.
     Key(g, Qt::Key_Return);
     QTest::keyClicks(e, "Q");
@@ -349,6 +363,11 @@ TEST_F(Grid, SelectionPopupChoosesOnReleaseAndEscapeCancels) {
     EXPECT_EQ(lg.Col(), 1);
     EXPECT_EQ(lg.Row(), 0);
     const size_t before = handler.calls.size();
+    // A release without a press in the popup (the end of the click that opened it) chooses
+    // nothing.
+    QTest::mouseRelease(lg.viewport(), Qt::LeftButton, {}, Centre(lg, 1, 0));
+    EXPECT_EQ(handler.calls.size(), before);
+    QTest::mousePress(lg.viewport(), Qt::LeftButton, {}, Centre(lg, 1, 0));
     QTest::mouseRelease(lg.viewport(), Qt::LeftButton, {}, Centre(lg, 1, 0));
     ASSERT_EQ(handler.calls.size(), before + 1);
     const Served& choice = handler.calls.back();
