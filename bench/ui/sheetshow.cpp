@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
     QWidget channels;
     channels.setWindowTitle("Channels");
-    channels.setGeometry(10, 30, 560, 420);
+    channels.setGeometry(10, 30, 470, 330);
     auto list = cuiSheet::Create(&channels, "GB_Ch40", nullptr);
     list->Show();
     channels.show();
@@ -49,10 +49,11 @@ int main(int argc, char** argv) {
     settings.show();
     QApplication::processEvents();
 
-    // A line range over four rows, scrolled a little to the right.
+    // A line range over four rows, scrolled down and right past the fixed row and column.
     cuiGrid* g = list->Grid();
     g->setFocus();
-    for (int i = 0; i < 3; ++i) Key(g, Qt::Key_Down);
+    for (int i = 0; i < 6; ++i) Key(g, Qt::Key_Right);
+    for (int i = 0; i < 24; ++i) Key(g, Qt::Key_Down);
     for (int i = 0; i < 3; ++i) Key(g, Qt::Key_Down, Qt::ShiftModifier);
 
     // The editor on the clone comment, then the backlight's choice list.
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
               popup->x(), popup->y(), popup->width(), popup->height(), pg->width(), pg->height(),
               pg->viewport()->width(), pg->viewport()->height(), pg->isVisible(), pg->ColCount(),
               pg->RowCount(), pg->ColWidth(0), pg->RowHeight(0));
+        QString marks;
+        for (int r = 0; r < list->RowCount(); ++r)
+            if (list->At(3, r).rowMark || list->At(3, r).inRange) marks += QString::number(r) + " ";
+        qInfo("cursor %d,%d top %d left %d marked %s", g->Col(), g->Row(), g->TopRow(), g->LeftCol(),
+              qPrintable(marks));
         return 0;
     }
     return app.exec();

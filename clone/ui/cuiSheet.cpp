@@ -704,10 +704,13 @@ void cuiSheet::UpdateRange(int c0, int r0, int c, int r) {
     const bool moved = c != c0 || r != r0;
     const bool rangeMove = ((m_multiSelect != kSelectNone && moved) || m_rangeShown) &&
                            from.lineSelectable && to.lineSelectable;
-    if (!rangeMove || !extend || m_anchorCol < 0) {
+    // A range starts where extending began: at the source of the first extending move, not at
+    // the cell a plain move came from.
+    if (!rangeMove || !extend || m_anchorCol < 0 || !m_extending) {
         m_anchorCol = c0;
         m_anchorRow = r0;
     }
+    m_extending = rangeMove && extend && !m_multiEditRunning;
     if (m_multiEditRunning) m_buttonHeld = false;
     // Only a range that grows, shrinks or vanishes needs more than the two cursor rows, which
     // the grid repaints itself.
@@ -894,12 +897,6 @@ void cuiSheet::MouseDown(QMouseEvent* e) {
     m_modifiers = e->modifiers();
     m_pressSeen = true;
     if (e->button() != Qt::RightButton) {
-        // A drag extends the range from the cell it started on, not from where the cursor
-        // stood before the click.
-        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier)) {
-            m_anchorCol = m_grid->Col();
-            m_anchorRow = m_grid->Row();
-        }
         m_buttonHeld = true;
         return;
     }

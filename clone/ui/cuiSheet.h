@@ -339,6 +339,7 @@ class cuiSheet {
     bool m_rangeShown = false;
     bool m_buttonHeld = false;
     bool m_pressSeen = false;
+    bool m_extending = false;  // the last move extended the range
     bool m_rowMarksCleared = false;
     bool m_layingOut = false;
     bool m_multiEditRunning = false;

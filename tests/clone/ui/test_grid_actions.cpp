@@ -194,11 +194,17 @@ TEST_F(Grid, ShiftAndDragExtendTheLineRangeAndAPlainMoveClearsIt) {
     EXPECT_EQ(seen.selection.first, 0);
     EXPECT_EQ(seen.selection.last, 2);
     handler.answer = {};
-    // A plain move ends the range.
+    // A plain move ends the range; extending again starts from where the cursor stands.
     Key(g, Qt::Key_Down, Qt::ShiftModifier);
     Key(g, Qt::Key_Down);
     EXPECT_FALSE(s.sheet->RangeShown());
     EXPECT_FALSE(s.sheet->At(2, 2).rowMark);
+    ASSERT_EQ(s.Cursor(), std::make_pair(1, 5));
+    Key(g, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_FALSE(s.sheet->At(1, 4).inRange);
+    EXPECT_TRUE(s.sheet->At(1, 5).inRange);
+    EXPECT_TRUE(s.sheet->At(1, 6).inRange);
+    Key(g, Qt::Key_Down);
     // Dragging with the left button held extends from the press.
     QTest::mousePress(g.viewport(), Qt::LeftButton, {}, Centre(g, 1, 2));
     QMouseEvent move(QEvent::MouseMove, QPointF(Centre(g, 1, 4)),
