@@ -20,24 +20,27 @@
 //   cuiSettings settings;  QMainWindow form;
 //   cuiMain main("PGQ58LM", indDocument::kImageSize, settings);
 //   main.BuildUI(form, {}, {});   // image lists may be empty
-//   for (const std::string& link : main.TreeLinks()) { main.OpenSheet(link);
+//   for (const std::string& link : main.TreeLinks()) { main.OpenSheetLink(link);
 //                                                      ASSERT_EQ(main.CurrentLink(), link); }
 //   main.RunPeriodicStep();   // one step of the periodic task, without waiting for the timer
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "clone/cells/indActiveCell.h"
 #include "clone/link/cmcTask.h"
 #include "clone/model/indDocument.h"
 
 class QMainWindow;
 class QWidget;
-class QFrame;
+#include <QFrame>
 class QSplitter;
 class QLabel;
 class cmcEvMan;
@@ -76,7 +79,7 @@ struct cuiSheetPosition {
     int col = 0, row = 0, leftCol = 0, topRow = 0;
 };
 
-class cuiMain : public QObject {
+class cuiMain : public QObject, public indCellHost {
     Q_OBJECT
   public:
     static constexpr int kPeriod = 50;                // periodic task, ms
@@ -98,7 +101,7 @@ class cuiMain : public QObject {
     // --- sheets -----------------------------------------------------------------------------
     // Closes the current sheet and opens the one named by link (restoring its position when the
     // history holds this link). False when the link names no sheet.
-    bool OpenSheet(const std::string& link);
+    bool OpenSheetLink(const std::string& link);
     void CloseSheet();
     cuiSheet* CurrentSheet() const { return m_sheet.get(); }
     std::string CurrentLink() const;  // empty when no sheet is shown
@@ -118,8 +121,9 @@ class cuiMain : public QObject {
     virtual int RunWarningCheck();
 
     // --- document ---------------------------------------------------------------------------
-    indDocument& Document() { return m_doc; }
-    const std::string& DocumentPath() const { return m_path; }
+    indDocument& Document() override { return m_doc; }
+    // The document's path; empty while untitled.
+    const std::string& DocumentPath() const { return m_doc.Name(); }
     bool Modified() const;
     // Re-evaluates the modified flag and refreshes the title when it changed.
     void CheckModified();
@@ -148,9 +152,17 @@ class cuiMain : public QObject {
     QWidget* ProgressWindow() const;
     // Password dialog hook (tests replace it): true when a password was confirmed.
     std::function<bool()> passwordDialog;
+    // Told when a clone sequence has ended (true: it succeeded).
+    std::function<void(bool ok)> onCloneDone;
+    // Channels in use in the four systems.
+    int ChannelsInUse() const;
+    // The clone information dialog while it is open.
+    QWidget* InformationDialog() const { return m_information; }
 
     // --- other commands ---------------------------------------------------------------------
     void CmdPortDialog();
+    // COM numbers the user mapped to device paths (shown in the port dialog).
+    std::map<int, std::string> portMap;
     void SetComPort(int port);
     void SetFontSize(int percentage);
     void ToggleToolBar();
@@ -158,6 +170,7 @@ class cuiMain : public QObject {
     void ShowAbout();
     void ShowHelpContents();
     void SetStatus(const std::string& text, uint32_t textColour, uint32_t background);
+    std::string StatusText() const;
 
     // --- window -----------------------------------------------------------------------------
     QMainWindow* Form() const { return m_form; }
@@ -175,6 +188,22 @@ class cuiMain : public QObject {
     bool QueryClose();
     void RefreshTitle();
 
+    // --- what the cell handler asks of the main window ------------------------------------
+    void RunCommand(Command command, int32_t argument) override;
+    bool CanPrintCurrent() const override;
+    std::string RecentFile(int n) const override;
+    int32_t GetSetting(Setting setting) const override;
+    void SetSetting(Setting setting, int32_t value) override;
+    void OpenSheet(std::string_view link) override;
+    void OpenSetWindow(SetWindow window, int32_t channelIndex) override;
+    void ShowHelp(const std::string& helpFile, int32_t context) override;
+    void RefreshTitleAndStatus() override;
+    std::vector<uint8_t> CloneInfoRecord() const override;
+
+    // Serves a capsule through the cell handler (tests may replace it).
+    uint8_t Serve(cmcCellCapsule& capsule);
+    std::function<uint8_t(cmcCellCapsule&)> serveOverride;
+
   signals:
     void titleChanged(const QString& title);
 
@@ -182,7 +211,23 @@ class cuiMain : public QObject {
     // Model hooks.
     virtual void AfterBuild() {}
 
+    // Channels held by a bank (for the bank icons).
+    virtual int BankChannels(int bank) const;
+
   private:
+    void BuildTree();
+    void CommitEditing();
+    bool AskSavePath(std::string& path);
+    bool AskOpenPath(std::string& path);
+    bool QMessageBoxQuestionOverwrite(const QString& path);
+    void AddRecent(const std::string& path);
+    void AfterDocumentChange(bool opened);
+    bool OpenPath(const std::string& path);
+    bool SaveTo(const std::string& path);
+    void CloneStarted();
+    void CloneEnded();
+    bool AskClonePassword();
+    void ShowCloneInformation();
     static void OnEvent(void* self, const cmcEvent& event);
     void HandleEvent(const cmcEvent& event);
 
@@ -190,7 +235,6 @@ class cuiMain : public QObject {
     int32_t m_capacity;
     cuiSettings& m_settings;
     indDocument m_doc;
-    std::string m_path;  // empty: untitled
     bool m_modifiedShown = false;
     bool m_makerMode = false;
 
@@ -202,6 +246,9 @@ class cuiMain : public QObject {
     std::unique_ptr<cuiTree> m_tree;
     std::unique_ptr<cuiSheet> m_sheet;
     std::string m_sheetLink;
+    QPointer<QWidget> m_sheetContainer;
+    QPointer<QWidget> m_information;
+    bool m_cloneRunning = false;
     bool m_focusOnTree = false;
     std::vector<cuiSheetPosition> m_history;
     QSplitter* m_splitter = nullptr;

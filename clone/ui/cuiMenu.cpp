@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint8_t kQueryBits = cmcCellObj::kChecked | cmcCellObj::kHidden |
-                               cmcCellObj::kDisabled | cmcCellObj::kHasCaption;
+constexpr uint8_t kQueryBits =
+    cmcCellObj::kChecked | cmcCellObj::kHidden | cmcCellObj::kDisabled | cmcCellObj::kHasCaption;
 
 QString Caption(const cmcCellObj& cell) {
     return platform::fromAnsi(cell.displayText);
@@ -61,7 +61,7 @@ std::vector<cuiBodyLine> cuiReadBody(const std::string& key) {
 
 cuiMenu::cuiMenu(QMenuBar* bar, const std::string& key, cuiServeFn serve,
                  const std::vector<QIcon>* images)
-    : QObject(bar), m_bar(bar), m_serve(std::move(serve)), m_images(images) {
+    : m_bar(bar), m_serve(std::move(serve)), m_images(images) {
     m_base.ParseItem(GTex().GetText(key + "_BasicCell"));
     const std::vector<cuiBodyLine> lines = cuiReadBody(key);
     size_t index = 0;
@@ -147,7 +147,8 @@ void cuiMenu::Refresh() {
 
 QAction* cuiMenu::Action(int32_t key, int32_t argument) const {
     for (const Item& item : m_items) {
-        if (item.action && item.cell->key == key && (argument < 0 || item.cell->argument == argument))
+        if (item.action && item.cell->key == key &&
+            (argument < 0 || item.cell->argument == argument))
             return item.action;
     }
     return nullptr;
@@ -206,7 +207,7 @@ void cuiMenu::FillSubmenu(int32_t key, const std::string& entry) {
 
 cuiToolBar::cuiToolBar(QToolBar* bar, const std::string& key, cuiServeFn serve,
                        const std::vector<QIcon>& images)
-    : QObject(bar), m_bar(bar), m_serve(std::move(serve)), m_images(images) {
+    : m_bar(bar), m_serve(std::move(serve)), m_images(images) {
     m_base.ParseItem(GTex().GetText(key + "_BasicCell"));
     bar->setContentsMargins(4, 0, 0, 0);
     // The buttons stand in line order; "-" is a gap, "/" a line break point (the bar does not

@@ -41,7 +41,7 @@ QIcon WithMark(const QIcon& base, const QIcon& mark) {
 
 cuiTree::cuiTree(QWidget* panel, const std::string& key, cuiServeFn serve,
                  const std::vector<QIcon>& images)
-    : QObject(panel), m_serve(std::move(serve)), m_images(images), m_view(new QTreeWidget(panel)) {
+    : m_serve(std::move(serve)), m_images(images), m_view(new QTreeWidget(panel)) {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -75,7 +75,7 @@ cuiTree::cuiTree(QWidget* panel, const std::string& key, cuiServeFn serve,
 
 cuiTree::~cuiTree() {
     m_delay.stop();
-    delete m_view;
+    delete m_view.data();
 }
 
 void cuiTree::Build(const std::vector<cuiBodyLine>& lines, size_t& index, QTreeWidgetItem* parent) {
@@ -164,7 +164,8 @@ cuiTree::Mark cuiTree::MarkOf(const QTreeWidgetItem* node) const {
 
 bool cuiTree::MarkNode(QTreeWidgetItem* node, const std::vector<std::string>& links, Mark mark) {
     bool below = false;
-    for (int i = node->childCount() - 1; i >= 0; --i) below |= MarkNode(node->child(i), links, mark);
+    for (int i = node->childCount() - 1; i >= 0; --i)
+        below |= MarkNode(node->child(i), links, mark);
     const std::string label = LabelOf(CellOf(node));
     const bool listed =
         !label.empty() && std::find(links.begin(), links.end(), label) != links.end();

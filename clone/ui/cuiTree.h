@@ -8,7 +8,9 @@
 // of K_Body, up to a line beginning with "#", are the nodes, nested by the number of characters
 // before each line's first "+".
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,7 +75,7 @@ class cuiTree : public QObject {
 
     cuiServeFn m_serve;
     const std::vector<QIcon>& m_images;
-    QTreeWidget* m_view;
+    QPointer<QTreeWidget> m_view;
     cmcCellObj m_base;
     std::vector<std::unique_ptr<cmcCellObj>> m_cells;
     QTimer m_delay;

@@ -13,6 +13,9 @@
 #include <QTreeWidget>
 
 #include "clone/text/cmcGTex.h"
+#include "clone/ui/cuiGrid.h"
+#include "clone/ui/cuiSelectPopup.h"
+#include "clone/ui/cuiSheet.h"
 #include "platform/Messages.h"
 #include "platform/QtPlatform.h"
 #include "platform/SerialPorts.h"
@@ -187,8 +190,7 @@ void dlgNumberEntry::accept() {
 // ---- About ----------------------------------------------------------------------------------
 
 dlgAbout::dlgAbout(const QIcon& icon, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_owner(owner) {
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_owner(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Text("GI_App_About_Caption"));
     const QSize is(48, 48);
@@ -197,8 +199,7 @@ dlgAbout::dlgAbout(const QIcon& icon, QWidget* owner)
     picture->setGeometry(is.width() / 2, is.height() / 2, is.width(), is.height());
     m_button = new QPushButton(Text("GI_App_About_Button"), this);
     const int left = 2 * is.width();
-    m_button->setGeometry(left, is.height() / 4, is.width() * 5 / 2,
-                          m_button->sizeHint().height());
+    m_button->setGeometry(left, is.height() / 4, is.width() * 5 / 2, m_button->sizeHint().height());
     m_button->setDefault(true);
     connect(m_button, &QPushButton::clicked, this, &QDialog::close);
     // The program's name and version under the button.
@@ -251,7 +252,7 @@ cuiProgressWindow::cuiProgressWindow(QWidget* owner)
     m_bar = new Bar(this);
     m_bar->setParent(panel);
     m_bar->setGeometry(bevel, bevel, 256, 16 - 2 * bevel);
-    setFixedSize(panel->width() + 32, panel->height() + 32 - 16 + 16);
+    setFixedSize(panel->width() + 32, panel->height() + 32);
     cuiCentreOver(this, owner);
 }
 
@@ -273,4 +274,54 @@ void cuiProgressWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+}
+
+// ---- information dialog ---------------------------------------------------------------------
+
+cuiInformation::cuiInformation(QWidget* owner, const std::string& caption,
+                               const std::string& sheetKey, const std::vector<QIcon>* images)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_owner(owner) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(platform::fromAnsi(caption));
+    auto* panel = new QFrame(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    auto* inner = new QFrame(panel);
+    inner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    inner->setLineWidth(2);
+    m_sheet = cuiSheet::Create(inner, sheetKey, images);
+    int w = 200, h = 100;
+    if (m_sheet) {
+        m_sheet->Show();
+        if (m_sheet->Grid()) {
+            m_sheet->Grid()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_sheet->Grid()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        w = std::max(m_sheet->FullWidth(), 50);
+        h = std::max(m_sheet->FullHeight(), 20);
+    }
+    const int border = 8, bevel = 2;
+    inner->setGeometry(border + bevel, border + bevel, w + 2 * bevel, h + 2 * bevel);
+    if (QWidget* c = m_sheet ? m_sheet->Container() : nullptr) c->setGeometry(bevel, bevel, w, h);
+    panel->setGeometry(0, 0, inner->width() + 2 * (border + bevel),
+                       inner->height() + 2 * (border + bevel));
+    m_button =
+        new QPushButton(platform::fromAnsi(GTex().GetText("GI_AppInd_Button_OkCancel")), this);
+    m_button->setDefault(true);
+    const QSize b = m_button->sizeHint();
+    setFixedSize(panel->width(), panel->height() + b.height() + 10);
+    m_button->setGeometry(width() - 5 - b.width(), height() - 5 - b.height(), b.width(),
+                          b.height());
+    connect(m_button, &QPushButton::clicked, this, &QDialog::close);
+    if (m_owner) m_owner->setEnabled(false);
+    cuiCentreOver(this, owner);
+    m_button->setFocus();
+}
+
+cuiInformation::~cuiInformation() {
+    m_sheet.reset();
+    if (m_owner) {
+        m_owner->setEnabled(true);
+        m_owner->activateWindow();
+    }
 }

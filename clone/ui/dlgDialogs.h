@@ -3,10 +3,14 @@
 // clone password dialog, the About box and the "Cloning" progress window. Texts come from the
 // overlay; sizes follow the form font's text metrics.
 #include <QDialog>
+#include <QIcon>
+#include <QPointer>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -85,6 +89,24 @@ class cuiProgressWindow : public QWidget {
     Bar* m_bar = nullptr;
     int m_cells = 0;
     bool m_finished = false;
+};
+
+// The information dialog: one sheet over a single button; modeless, but its owner is disabled
+// while it exists.
+class cuiSheet;
+class cuiInformation : public QDialog {
+    Q_OBJECT
+  public:
+    cuiInformation(QWidget* owner, const std::string& caption, const std::string& sheetKey,
+                   const std::vector<QIcon>* images);
+    ~cuiInformation() override;
+    cuiSheet* Sheet() const { return m_sheet.get(); }
+    QPushButton* Button() const { return m_button; }
+
+  private:
+    QPointer<QWidget> m_owner;
+    std::unique_ptr<cuiSheet> m_sheet;
+    QPushButton* m_button = nullptr;
 };
 
 // Places a window centred over its owner and inside the owner's screen's work area.
