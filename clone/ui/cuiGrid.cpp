@@ -367,6 +367,11 @@ void cuiGrid::paintEvent(QPaintEvent* e) {
     const QRect dirty = e->rect();
     const QRect view = viewport()->rect();
     m_paintedCells = 0;
+    m_painting = dirty;
+    struct Done {
+        QRect& r;
+        ~Done() { r = QRect(); }
+    } done{m_painting};
     // Area right of the last column and below the last row.
     p.fillRect(view, palette().color(QPalette::Window));
     if (!onDrawCell) return;
@@ -472,5 +477,7 @@ void cuiGrid::focusInEvent(QFocusEvent* e) {
 
 void cuiGrid::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
+    // A popup menu of the grid taking the keyboard does not count as leaving.
+    if (e->reason() == Qt::PopupFocusReason) return;
     if (onFocusOut) onFocusOut();
 }

@@ -92,6 +92,8 @@ class cuiGrid : public QAbstractScrollArea {
     void InvalidateCell(int col, int row);
     void InvalidateAll();
 
+    // While a paint runs: the area being painted (empty otherwise).
+    const QRect& PaintingRect() const { return m_painting; }
     // How many cells the last paint handed to the draw handler.
     int PaintedCells() const { return m_paintedCells; }
 
@@ -135,4 +137,5 @@ class cuiGrid : public QAbstractScrollArea {
     bool m_dragging = false;
     bool m_syncingBars = false;
     int m_paintedCells = 0;
+    QRect m_painting;
 };

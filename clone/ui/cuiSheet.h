@@ -13,6 +13,7 @@
 // Create() picks the class (plain, St_Common, or one registered with RegisterClass) and sets the
 // parameter; the owner may give a restore position, then calls Show(). Destroying the sheet posts
 // event 1 with the grid as value.
+#include <QFont>
 #include <QIcon>
 #include <QPointer>
 #include <cstdint>
@@ -27,6 +28,9 @@
 #include "clone/cells/cmcCellObj.h"
 
 class QFrame;
+class QKeyEvent;
+class QMouseEvent;
+class QObject;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -121,8 +125,10 @@ class cuiSheet {
     bool PopupSelectionMode() const { return m_popupSelection; }
     // Told when the grid gains (true) or loses (false) the keyboard focus.
     std::function<void(bool gained)> onFocusChanged;
-    // Told when a choice was made in popup-selection mode (the popup closes then).
+    // Told when a choice was made in popup-selection mode (the popup closes then), and when
+    // Escape asks to close the popup without a choice.
     std::function<void()> onChosen;
+    std::function<void()> onCancel;
 
     // The controls (nullptr before Show()).
     cuiGrid* Grid() const { return m_grid; }
@@ -168,7 +174,15 @@ class cuiSheet {
     QMenu* CellMenu() const { return m_cellMenu; }
     const std::string& CellMenuName() const { return m_cellMenuName; }
     // Rebuilds the popup menu of the current cell (forced: even when the cell did not change).
+    // A changed menu posts event 10 (value 15), then event 11 with this sheet as the menu
+    // object (param1, a cuiSheet*), value 15 and the menu name as data, then event 9. A
+    // window that mirrors the menu (the Edit menu) calls MenuCommand(key) for a chosen item
+    // and asks item states with CurrentCell() as the answer source's cell.
     void RebuildCellMenu(bool force);
+    // Sends the current cell a capsule with key code 0 and the menu item's key as command.
+    void MenuCommand(int32_t itemKey);
+    // The cell under the cursor (nullptr before layout).
+    cmcCellObj* CurrentCell();
 
     // ---- Printing ----
     // Lays the sheet out for paper: display scale (printer dpi / 120, at least 1) and the print
@@ -260,6 +274,47 @@ class cuiSheet {
     std::vector<int> m_rowHeights;
 
   private:
+    static void OnEvent(void* self, const cmcEvent& e);
+    static void OnChange(void* self, cmcCellCapsule& c, uint32_t bits);
+    static void OnEdit(void* self, cmcCellCapsule& c, const cmcEditRequest& r);
+    void ReadStyle();
+    void BuildControls();
+    void AttachGridHandlers();
+    bool SelectCell(int col, int row);
+    void UpdateRange(int c0, int r0, int c, int r);
+    void RecomputeRowMarks();
+    void ClearRange();
+    bool KeyDown(QKeyEvent* e);
+    void MouseDown(QMouseEvent* e);
+    void MouseUp(QMouseEvent* e);
+    void MouseMove(QMouseEvent* e);
+    void DoubleClick(QMouseEvent* e);
+    void FocusChanged(bool gained);
+    // The cell under a grid point moved left over cells with state bit 1 to a selectable one.
+    bool OwnerCellAt(const QPoint& pos, int* col, int* row);
+    bool Selectable(int col, int row);
+    bool NavigateStep(int sx, int sy, int* col, int* row);
+    void MoveProgrammatically(int col, int row);
+    void ScrollRules();
+    void FillCapsule(cmcCellCapsule& c, int col, int row);
+    void ServeRound(int round, int32_t keyCode);
+    void AfterCapsule(cmcCellCapsule& c);
+    void ApplyRedirect(cmcCellCapsule& c);
+    void OpenSelectPopup(cmcCellCapsule& c, const std::string& link);
+    bool EditorKey(QKeyEvent* e);
+    QFont CellFont(const cmcCellObj& cell) const;
+    void BuildMenuItems(QMenu* menu, const std::vector<std::string>& lines, size_t* at, int level);
+    void RefreshMenuStates();
+    void PostEvent(uint8_t n, intptr_t p1 = 0, intptr_t p2 = 0, const void* data = nullptr,
+                   size_t length = 0);
+
+    QWidget* m_root = nullptr;
+    std::unique_ptr<QObject> m_timerContext;
+    bool m_styleRead = false;
+    bool m_destroying = false;
+    Qt::KeyboardModifiers m_modifiers;
+    std::vector<std::unique_ptr<cmcCellObj>> m_menuCells;
+    cmcCellObj m_menuBaseCell;
     cuiGrid* m_grid = nullptr;
     QFrame* m_gridPanel = nullptr;
     QFrame* m_titlePanel = nullptr;
