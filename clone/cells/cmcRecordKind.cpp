@@ -2,6 +2,7 @@
 
 #include "clone/cells/cmcCellNames.h"
 #include "clone/cells/cmcEvMan.h"
+#include "clone/model/indRecordKind.h"
 
 cmcChannelListState& ChannelListState() {
     static cmcChannelListState state;
@@ -22,29 +23,33 @@ char AskSheetLetter(cmcEvMan* events) {
 
 int cmcRecordKind(int32_t category, const cmcChannelListState& state, cmcEvMan* events) {
     const int kind = cmcCellNames::TableRecordKind(category);
-    if (kind != 3) return kind;
-    const int setWindowKind = state.blackListWindow ? 24 : 20;
+    if (kind != kKindChannel3) return kind;
+    const int setWindowKind = state.blackListWindow ? kKindBlackList : kKindTalkGroup;
     switch (state.mode) {
         case 0:
             switch (AskSheetLetter(events)) {
                 case 'P':
-                    return 15;
+                    return kKindChannel15;
                 case 'L':
-                    return 16;
+                    return kKindChannel16;
                 case 'C':
-                    return 17;
+                    return kKindChannel17;
                 case 'T':
-                    return 18;
+                    return kKindChannel18;
                 default:
-                    return 3;
+                    return kKindChannel3;
             }
         case 1:
-            return 14 + AskListNumber(events);
+            return kKindChannel15 - 1 + AskListNumber(events);
         case 2:
             return setWindowKind;
         case 3:
-            return state.repeaterWindow ? 19 : setWindowKind;
+            return state.repeaterWindow ? kKindRepeater : setWindowKind;
         default:
             return kind;
     }
 }
+
+static_assert(kKindChannel15 == 15 && kKindRepeater == 19 && kKindTalkGroup == 20 &&
+                  kKindBlackList == 24 && kKindCount == 25,
+              "the name list's record kinds are the model's kind numbers");

@@ -3,7 +3,8 @@
 // refined at run time for channel cells (kind 3) by the channel-list state and the sheet that
 // shows the cell.
 //
-// Kinds: 0 none; 1 to 3 and 15 to 18 channels of a system; 4 user-defined character; 5 and 6
+// The numbers are those of indRecordKind (clone/model/indRecordKind.h), where the kind limits
+// live. Kinds: 0 none; 1 to 3 and 15 to 18 channels of a system; 4 user-defined character; 5 and 6
 // signalling encoder and decoder entries; 7 to 13 tone and code tables; 14 bank entry; 19
 // repeater, 20 talk group and 24 black-list entry of a channel; 21 seed frequency; 22
 // channel-list entry; 23 station text.

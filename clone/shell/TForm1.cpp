@@ -72,10 +72,11 @@ TForm1::TForm1(indEnviron& env, indMain& main, const QStringList& arguments)
     statusBar();
 
     qApp->installEventFilter(this);
-    m_main.BuildUI(*this, arguments);
+    m_main.BuildUI(*this, m_env, arguments);
 }
 
 TForm1::~TForm1() {
+    m_main.ReleaseUI();
     qApp->removeEventFilter(this);
 }
 
@@ -90,6 +91,10 @@ void TForm1::RefreshUI() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (!m_main.QueryClose(m_env)) {
+        event->ignore();
+        return;
+    }
     const QRect g = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
     const QRect frame = frameGeometry();
     m_env.WinLeft = isMaximized() ? g.x() : frame.x();
