@@ -167,8 +167,9 @@ int32_t HelpContext(indCall& call) {
 void ShowHelp(indCall& call) {
     const int32_t context = HelpContext(call);
     if (!call.host) return;
-    const std::string file =
-        platform::executableFolder() + "/" + GTex().GetText("GI_Sys_MyHelpFile");
+    const std::string name =
+        GTex().HasKey("GI_Sys_MyHelpFile") ? GTex().GetText("GI_Sys_MyHelpFile") : std::string();
+    const std::string file = platform::executableFolder() + "/" + name;
     call.host->ShowHelp(file, context);
 }
 
