@@ -26,6 +26,7 @@
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
 #include "clone/ui/cuiGrid.h"
+#include "clone/ui/cuiHelpTopic.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiPaint.h"
 #include "clone/ui/cuiSelectPopup.h"
@@ -796,7 +797,8 @@ void cuiMain::OpenSetWindow(SetWindow, int32_t) {
 }
 
 void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {
-    platform::openHelpPage(helpFile, context > 0 ? std::to_string(context) : std::string());
+    const cuiHelpTopic::Target page = cuiHelpTopic::Resolve(helpFile, context);
+    platform::openHelpPage(page.file, page.anchor);
 }
 
 void cuiMain::RefreshTitleAndStatus() {

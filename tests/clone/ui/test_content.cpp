@@ -603,6 +603,46 @@ std::set<std::string> KeysAskedByCode() {
     return out;
 }
 const char* const kDerived[] = {"", "_Cells", "_Style", "_BasicCell", "_Body"};
+
+// Texts of windows that join the editor later: the set windows of the channel sheet, printing,
+// the warning check list, and the segment text and character editors. Each must leave this
+// list once the program reads it.
+const std::set<std::string> kForLaterWindows = {
+    "GI_Sheet_RptSetWin_Style",
+    "GI_Sheet_RptSetWin_Cells",
+    "GI_Sheet_RptSetWin_BasicCell",
+    "GI_Sheet_GrpSetWin_Style",
+    "GI_Sheet_GrpSetWin_Cells",
+    "GI_Sheet_GrpSetWin_BasicCell",
+    "GI_Sheet_BlackListSetWin_Style",
+    "GI_Sheet_BlackListSetWin_Cells",
+    "GI_Sheet_BlackListSetWin_BasicCell",
+    "GI_Mess_Confirm_Repeater",
+    "GI_Mess_Confirm_TalkGroup",
+    "GI_Mess_Confirm_ASIDBlackList",
+    "GI_AreaSetBit_Bar",
+    "GI_DecPriTG_Bar",
+    "GI_GrpIdTop_Bar",
+    "GI_AppInd_ChTextSheet",
+    "GI_AppInd_chSheet_Usable_Font",
+    "GI_AppInd_Button_LoadSave",
+    "GI_Sys_Dialog_FOpenRpt",
+    "GI_AppInd_RptSheet_Printer_Head",
+    "GI_AppInd_GrpSheet_Printer_Head",
+    "GI_AppInd_BlackListSheet_Printer_Head",
+    "GI_Sys_Printer_PrintingDialog",
+    "GI_Sys_Printer_NoPrinter",
+    "GI_Sys_Printer_Margins",
+    "GI_Sys_Printer_FrameFont",
+    "GI_Sys_Printer_FontPoints",
+    "GI_Sys_Maker",
+    "GI_Sys_AppTitleRev",
+    "GI_WarningCheckList",
+    "GI_Sheet_Sel_Text_Style",
+    "GI_Sheet_Sel_Text_Cells",
+    "GI_Sheet_Sel_Text_BasicCell",
+    "GI_AppInd_CharacterEditorCaption",
+};
 }  // namespace
 
 TEST_F(Content, EveryKeyTheProgramAsksForExists) {
@@ -652,10 +692,15 @@ TEST_F(Content, EveryOverlayKeyIsUsedByTheProgramOrTheOverlay) {
                all.find("PopupMenu=" + base + ")") != std::string::npos;
     };
     for (const Overlay* o : {s_text, s_help})
-        for (const auto& key : o->order)
-            if (key.rfind("GI_", 0) == 0 || key.rfind("CellModel_", 0) == 0)
+        for (const auto& key : o->order) {
+            if (key.rfind("GI_", 0) != 0 && key.rfind("CellModel_", 0) != 0) continue;
+            if (kForLaterWindows.count(key))
+                EXPECT_FALSE(used(key))
+                    << key << " is read now: take it off the list of later windows";
+            else
                 EXPECT_TRUE(used(key))
                     << key << " is used neither by the program nor by the overlay";
+        }
 }
 
 namespace {
