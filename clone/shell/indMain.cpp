@@ -29,7 +29,7 @@ void Shift(std::string& buffer, char c, size_t size) {
 }  // namespace
 
 indMain::indMain(const std::string& model, size_t dataSize) : m_model(model), m_dataSize(dataSize) {
-    const std::string folder = platform::executableFolder() + "/";
+    const std::string folder = cuiMain::DataFolder(model) + "/";
     GTex().SetFile(folder + model + ".OVL");
     HelpGTex().SetFile(folder + model + "HELP.OVL");
 }

@@ -365,6 +365,7 @@ void cuiGrid::resizeEvent(QResizeEvent* e) {
 void cuiGrid::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     const QRect dirty = e->rect();
+    const QRegion region = e->region();
     const QRect view = viewport()->rect();
     m_paintedCells = 0;
     m_painting = dirty;
@@ -384,7 +385,7 @@ void cuiGrid::paintEvent(QPaintEvent* e) {
                 for (int c = c0; c <= c1 && x < view.width(); ++c) {
                     const int w = m_colWidths[c];
                     const QRect cell(x, y, w, h);
-                    if (w > 0 && cell.intersects(dirty)) {
+                    if (w > 0 && region.intersects(cell)) {
                         p.save();
                         p.setClipRect(cell.intersected(view));
                         onDrawCell(p, c, r, cell);

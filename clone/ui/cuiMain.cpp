@@ -94,7 +94,7 @@ cmcEvMan* Events() {
 cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& settings)
     : m_prefix(prefix), m_capacity(capacity), m_settings(settings) {
     // 1. The text tables (the program's entry may have named them already).
-    const std::string folder = platform::executableFolder() + "/";
+    const std::string folder = DataFolder(prefix) + "/";
     if (GTex().FileName().empty()) GTex().SetFile(folder + prefix + ".OVL");
     if (HelpGTex().FileName().empty()) HelpGTex().SetFile(folder + prefix + "HELP.OVL");
     // 2. The default folder for the file dialogs.
@@ -147,6 +147,15 @@ cuiMain::~cuiMain() {
     if (m_progress) delete m_progress.data();
 }
 
+std::string cuiMain::DataFolder(const std::string& prefix) {
+    const std::string exe = platform::executableFolder();
+    const QString installed = QDir(platform::fromAnsi(exe)).absoluteFilePath("../share/pgq58lm");
+    if (!QFileInfo::exists(platform::fromAnsi(exe + "/" + prefix + ".OVL")) &&
+        QFileInfo::exists(installed + "/" + platform::fromAnsi(prefix) + ".OVL"))
+        return platform::toAnsi(QDir::cleanPath(installed));
+    return exe;
+}
+
 uint8_t cuiMain::Serve(cmcCellCapsule& capsule) {
     if (serveOverride) return serveOverride(capsule);
     return indActiveCell::Serve(capsule, false);
@@ -170,10 +179,18 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     }
     // 1. The model designation and its initial file; a new, untitled document.
     if (m_settings.ModelType != 0 && m_settings.ModelType != 1) m_settings.ModelType = 0;
-    // The initial files lie beside the overlay the program runs with.
-    const QString overlay = platform::fromAnsi(GTex().FileName());
-    if (!overlay.isEmpty())
-        m_doc.SetInitialFolder(platform::toAnsi(QFileInfo(overlay).absolutePath()));
+    // The initial files: beside the program (or where it is installed), else beside the
+    // overlay it runs with.
+    std::string initial = initialFolder;
+    if (initial.empty()) {
+        initial = DataFolder(m_prefix);
+        const std::string first = GTex().GetText("GI_App_InitialFile", 0);
+        if (!QFileInfo::exists(platform::fromAnsi(initial + "/" + first)) &&
+            !GTex().FileName().empty())
+            initial =
+                platform::toAnsi(QFileInfo(platform::fromAnsi(GTex().FileName())).absolutePath());
+    }
+    m_doc.SetInitialFolder(initial);
     m_doc.BuildUp(m_settings.ModelType);
     m_modifiedShown = m_doc.Modified();
     RefreshTitle();
@@ -832,6 +849,11 @@ void cuiMain::HandleEvent(const cmcEvent& event) {
             break;
         case 20:
             if (m_toolBar) m_toolBar->Refresh();
+            break;
+        case 27:
+            // Nodes that only maker mode shows.
+            if (m_tree && !m_makerMode)
+                m_tree->RemoveNodes([](const cmcCellObj& cell) { return cell.Flag(4); });
             break;
         case 36:
             if (m_tree)

@@ -95,6 +95,13 @@ class cuiMain : public QObject, public indCellHost {
     // Builds the user interface into the form (its menu bar, a tool bar, the central splitter
     // with tree and sheet panes, the status bar) and starts the periodic task.
     void BuildUI(QMainWindow& form, std::vector<QIcon> treeImages, std::vector<QIcon> barImages);
+    // Where the initial files are read from; empty: beside the program, else where the program's
+    // run-time files are installed (DataFolder).
+    std::string initialFolder;
+    // The folder with the program's run-time files (overlays, initial files, help): the
+    // program's own folder when the overlay lies there, else <prefix>/share/pgq58lm beside the
+    // installed program's bin folder.
+    static std::string DataFolder(const std::string& prefix);
     // Opens a file given on the command line as if chosen in the Open dialog.
     void OpenFromCommandLine(const std::string& path);
 

@@ -212,9 +212,12 @@ cuiToolBar::cuiToolBar(QToolBar* bar, const std::string& key, cuiServeFn serve,
     bar->setContentsMargins(4, 0, 0, 0);
     // The buttons stand in line order; "-" is a gap, "/" a line break point (the bar does not
     // wrap, so it shows as a narrow gap).
-    for (const cuiBodyLine& line : cuiReadBody(key)) {
+    // Tool-bar lines carry no level: each whole line is a button's cell.
+    for (int n = 0;; ++n) {
+        const std::string line = GTex().GetText(key + "_Body", n);
+        if (!line.empty() && line[0] == '#') break;
         auto cell = std::make_unique<cmcCellObj>();
-        cell->ParseItem(line.markup, nullptr, &m_base);
+        cell->ParseItem(line, nullptr, &m_base);
         const QString caption = platform::fromAnsi(cell->displayText);
         if (caption == "-" || caption == "/") {
             bar->addSeparator();

@@ -169,7 +169,7 @@ class cuiSheet {
     // Redraws the visible cells that meet the change bits' criteria for capsule c.
     void InvalidateChanged(const cmcCellCapsule& c, uint32_t changeBits);
     // The open selection popup, if any.
-    cuiSelectPopup* OpenPopup() const { return m_popup; }
+    cuiSelectPopup* OpenPopup() const;
     // The popup menu of the current cell (nullptr when the cell has none).
     QMenu* CellMenu() const { return m_cellMenu; }
     const std::string& CellMenuName() const { return m_cellMenuName; }
