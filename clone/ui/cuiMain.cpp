@@ -167,6 +167,8 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     m_treeImages = std::move(treeImages);
     m_barImages = std::move(barImages);
     indActiveCell::SetHost(this);
+    cuiSheet::SetDefaultHandler(
+        [](cmcCellCapsule& c, bool notify) { return indActiveCell::Serve(c, notify); });
     cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
     cuiSheet::SetFontPercent(m_settings.FontSizePercentage);
     const cuiServeFn serve = [this](cmcCellCapsule& c) { return Serve(c); };
