@@ -475,10 +475,12 @@ TEST_F(Content, EverySheetAndMenuParsesAndEverySheetHasATitleAndVisibleRows) {
     for (const auto& sheet : content::SheetKeys(*s_text, true)) {
         const auto cells = content::SheetCells(*s_text, sheet);
         ASSERT_FALSE(cells.empty()) << sheet;
-        if (sheet.rfind("GI_Sheet_Sel_", 0) == 0) continue;
-        const auto style = s_text->Lines(sheet + "_Style");
-        ASSERT_FALSE(style.empty()) << sheet;
-        EXPECT_NE(style[0].find("(TitleString="), std::string::npos) << sheet;
+        // Choice lists show in selection popups, without a title.
+        if (sheet.rfind("GI_Sheet_Sel_", 0) != 0) {
+            const auto style = s_text->Lines(sheet + "_Style");
+            ASSERT_FALSE(style.empty()) << sheet;
+            EXPECT_NE(style[0].find("(TitleString="), std::string::npos) << sheet;
+        }
         // Rows and columns start one pixel wide and grow only through the W and H bits: every
         // row needs a cell that heightens it, every cell with text a column that fits it.
         std::map<int, bool> rowGrows;
