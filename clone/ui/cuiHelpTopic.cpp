@@ -1,10 +1,57 @@
 #include "clone/ui/cuiHelpTopic.h"
 
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <cstdlib>
 
 #include "clone/text/cmcGTex.h"
 
 namespace cuiHelpTopic {
+
+namespace {
+
+QPointer<QWidget> g_window;
+QPointer<QTextBrowser> g_browser;
+QUrl g_contents;
+
+void Build() {
+    auto* w = new QWidget(nullptr, Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->resize(720, 560);
+    auto* layout = new QVBoxLayout(w);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QObject::tr("< Back"), w);
+    auto* forward = new QPushButton(QObject::tr("Forward >"), w);
+    auto* contents = new QPushButton(QObject::tr("Contents"), w);
+    bar->addWidget(back);
+    bar->addWidget(forward);
+    bar->addWidget(contents);
+    bar->addStretch();
+    layout->addLayout(bar);
+    auto* browser = new QTextBrowser(w);
+    browser->setOpenExternalLinks(true);
+    layout->addWidget(browser);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    QObject::connect(back, &QPushButton::clicked, browser, &QTextBrowser::backward);
+    QObject::connect(forward, &QPushButton::clicked, browser, &QTextBrowser::forward);
+    QObject::connect(contents, &QPushButton::clicked, browser,
+                     [browser] { browser->setSource(g_contents); });
+    QObject::connect(browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+    QObject::connect(browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
+    QObject::connect(browser, &QTextBrowser::sourceChanged, w,
+                     [w, browser] { w->setWindowTitle(browser->documentTitle()); });
+    g_window = w;
+    g_browser = browser;
+}
+
+}  // namespace
 
 Target Resolve(const std::string& contentsFile, int32_t context) {
     Target t{contentsFile, {}};
@@ -25,6 +72,27 @@ Target Resolve(const std::string& contentsFile, int32_t context) {
         break;
     }
     return t;
+}
+
+bool Show(const Target& target, const std::string& contentsFile) {
+    const QString file = QString::fromLocal8Bit(target.file.c_str());
+    if (!QFileInfo(file).isFile()) return false;
+    if (!g_window) Build();
+    QUrl url = QUrl::fromLocalFile(file);
+    g_contents = QUrl::fromLocalFile(QString::fromLocal8Bit(contentsFile.c_str()));
+    if (!target.anchor.empty()) url.setFragment(QString::fromStdString(target.anchor));
+    g_browser->setSource(url);
+    g_window->show();
+    g_window->raise();
+    g_window->activateWindow();
+    return true;
+}
+
+QWidget* Window() {
+    return g_window.data();
+}
+QTextBrowser* Browser() {
+    return g_browser.data();
 }
 
 }  // namespace cuiHelpTopic

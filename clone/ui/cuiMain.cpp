@@ -686,8 +686,9 @@ void cuiMain::ShowAbout() {
 }
 
 void cuiMain::ShowHelpContents() {
-    const std::string file = GTex().GetText("GI_Sys_MyHelpFile");
-    platform::openHelpPage(platform::executableFolder() + "/" + file);
+    const std::string file =
+        platform::executableFolder() + "/" + GTex().GetText("GI_Sys_MyHelpFile");
+    cuiHelpTopic::Show({file, "contents"}, file);
 }
 
 void cuiMain::SetStatus(const std::string& text, uint32_t textColour, uint32_t background) {
@@ -816,8 +817,7 @@ void cuiMain::OpenSetWindow(SetWindow, int32_t) {
 }
 
 void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {
-    const cuiHelpTopic::Target page = cuiHelpTopic::Resolve(helpFile, context);
-    platform::openHelpPage(page.file, page.anchor);
+    cuiHelpTopic::Show(cuiHelpTopic::Resolve(helpFile, context), helpFile);
 }
 
 void cuiMain::RefreshTitleAndStatus() {

@@ -15,6 +15,7 @@
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
 #include "clone/ui/cuiGrid.h"
+#include "clone/ui/cuiHelpTopic.h"
 #include "clone/ui/cuiMain.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
@@ -101,6 +102,15 @@ TEST(ContentRender, EverySheetAndAChoicePopupToPng) {
         EXPECT_TRUE(shot.save(QString::fromStdString(out + "/popup-choice.png")));
         EXPECT_TRUE(popup->grab().save(QString::fromStdString(out + "/popup-choice-alone.png")));
         main.CloseSheet();
+        // The help window at a cell's topic.
+        const std::string contents =
+            testsupport::binDir() + "/" + GTex().GetText("GI_Sys_MyHelpFile");
+        ASSERT_TRUE(
+            cuiHelpTopic::Show(cuiHelpTopic::Resolve(contents, 1000 + CL_SetM_SqlLev), contents));
+        Settle(events);
+        EXPECT_TRUE(
+            cuiHelpTopic::Window()->grab().save(QString::fromStdString(out + "/help-window.png")));
+        delete cuiHelpTopic::Window();
     }
     Settle(events);
 }

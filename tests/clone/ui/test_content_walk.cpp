@@ -135,6 +135,7 @@ class ContentWalk : public ::testing::Test {
 TEST_F(ContentWalk, EverySheetOfTheTreeShowsFittingTextsAndHelpForItsFirstDataCell) {
     QMainWindow form;
     WalkMain main("PGQ58LM", indDocument::kImageSize, m_settings);
+    main.SetMakerMode(true);  // the maker sheets too
     main.BuildUI(form, {}, {});
     Populate(main.Document().Working());
     const auto links = main.TreeLinks();
