@@ -57,7 +57,9 @@ indKindLimit OperationLimits(const indCall& call) {
     if (call.kind >= 15 && call.kind <= 18 && call.image) {
         int total = 0;
         for (int list = 1; list <= 4; ++list) total += wa::ListCount(*call.image, list);
-        l.last += call.list.count - total;
+        // The radio holds 249 channels of all systems together: indices up to 248 when this
+        // system holds them all.
+        l.last = wa::kChannelLimit - 1 + call.list.count - total;
         l.last = std::clamp(l.last, l.first - 1, KindLimit(call.kind).last);
     }
     return l;

@@ -281,8 +281,11 @@ bool cuiMain::OpenSheetLink(const std::string& link) {
     m_sheet = std::move(sheet);
     m_sheetLink = link;
     m_sheetContainer = container;
-    m_sheet->Show();
+    // The container takes its place in the pane first, so the sheet restores its scroll position
+    // against the size it is shown at.
     container->show();
+    m_rightPanel->layout()->activate();
+    m_sheet->Show();
     if (m_form && m_form->isVisible() && m_form->isEnabled()) {
         if (!m_focusOnTree && m_sheet->Grid() && m_sheet->Grid()->isEnabled()) {
             m_sheet->Grid()->setFocus();

@@ -42,6 +42,8 @@ class MainWindow {
     ~MainWindow() {
         main.reset();
         form.reset();
+        // Events still queued are delivered, so the event manager's round timer stops.
+        Pump([this] { return !events.RoundScheduled(); }, std::chrono::seconds(2));
     }
 
     // Builds the user interface with the current settings.

@@ -15,6 +15,8 @@
 #include "../cells/CellsTestSupport.h"
 #include "TestSupport.h"
 #include "clone/cells/cmcEvMan.h"
+#include "clone/cells/indActiveCell.h"
+#include "clone/model/indDocument.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiSheet.h"
 
@@ -87,16 +89,54 @@ class Handler {
     }
 };
 
+// Stands for the program's own cell handler in ShownSheet.
+inline Handler& RealHandler() {
+    static Handler real;
+    return real;
+}
+
 // The program's overlays with test entries, an event manager and message boxes logged.
 class Env {
   public:
     explicit Env(const std::string& entries) : m_overlays(entries) {}
+    // Lets the last events be delivered, so the event manager's timer stops and goes with it.
+    ~Env() {
+        testsupport::waitUntil([&] { return !m_events.RoundScheduled(); },
+                               std::chrono::milliseconds(2000),
+                               [] { QApplication::processEvents(); });
+    }
 
     cmcEvMan& Events() { return m_events; }
 
   private:
     cellstest::Overlays m_overlays;
     cmcEvMan m_events;
+};
+
+// The main window as far as the cell handler needs it: a document built from the initial file,
+// registered as the handler's host while the object lives.
+class Host : public indCellHost {
+  public:
+    Host() {
+        m_doc.SetInitialFolder(testsupport::binDir());
+        m_doc.BuildUp(0);
+        indActiveCell::SetHost(this);
+    }
+    ~Host() override { indActiveCell::SetHost(nullptr); }
+    indDocument& Document() override { return m_doc; }
+    void RunCommand(Command, int32_t) override {}
+    bool CanPrintCurrent() const override { return false; }
+    std::string RecentFile(int) const override { return {}; }
+    int32_t GetSetting(Setting) const override { return 0; }
+    void SetSetting(Setting, int32_t) override {}
+    void OpenSheet(std::string_view) override {}
+    void OpenSetWindow(SetWindow, int32_t) override {}
+    void ShowHelp(const std::string&, int32_t) override {}
+    void RefreshTitleAndStatus() override {}
+    std::vector<uint8_t> CloneInfoRecord() const override { return {}; }
+
+  private:
+    indDocument m_doc;
 };
 
 // A window of a given size holding a shown sheet.
@@ -110,7 +150,7 @@ struct ShownSheet {
         window = std::make_unique<QWidget>();
         window->resize(size);
         sheet = cuiSheet::Create(window.get(), link, images);
-        sheet->SetHandler(handler.Fn());
+        if (&handler != &RealHandler()) sheet->SetHandler(handler.Fn());
         if (beforeShow) beforeShow(*sheet);
         sheet->Show();
         window->show();
