@@ -137,7 +137,10 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
 
 cuiMain::~cuiMain() {
     if (Events()) Events()->Unsubscribe(&cuiMain::OnEvent, this);
-    if (indActiveCell::Host() == this) indActiveCell::SetHost(nullptr);
+    if (indActiveCell::Host() == this) {
+        indActiveCell::SetHost(nullptr);
+        cuiSheet::SetDefaultHandler({});
+    }
     // A stopped task is destroyed at once.
     if (m_task && !m_task->Busy()) m_task->Clear();
     m_task.reset();
@@ -167,6 +170,10 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     m_barImages = std::move(barImages);
     indActiveCell::SetHost(this);
     cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
+    // Sheets serve their cells through the program's cell handler.
+    cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
+        return serveOverride ? serveOverride(c) : indActiveCell::Serve(c, notify);
+    });
     cuiSheet::SetFontPercent(m_settings.FontSizePercentage);
     const cuiServeFn serve = [this](cmcCellCapsule& c) { return Serve(c); };
 
@@ -831,6 +838,10 @@ void cuiMain::OnEvent(void* self, const cmcEvent& event) {
 }
 
 void cuiMain::HandleEvent(const cmcEvent& event) {
+    if (event.mode == cmcEvMan::kQuestion) {
+        AnswerQuestion(event.number);
+        return;
+    }
     switch (event.number) {
         case 2:
             if (Events()) {
@@ -861,6 +872,32 @@ void cuiMain::HandleEvent(const cmcEvent& event) {
                 m_tree->RefreshBankIcons(m_doc.Working(), [this](int bank) {
                     return bank >= 0 && bank < wa::kBlockCount ? BankChannels(bank) : 0;
                 });
+            break;
+        default:
+            break;
+    }
+}
+
+void cuiMain::AnswerQuestion(uint8_t number) {
+    if (!m_sheet || !Events()) return;
+    // A list sheet's parameter is its system letter and list number ("C 3").
+    const std::string& parameter = m_sheet->Parameter();
+    switch (number) {
+        case 31: {
+            const size_t blank = parameter.find(' ');
+            if (blank == std::string::npos) return;
+            const int list = std::atoi(parameter.c_str() + blank + 1);
+            if (list >= 0 && list <= 11) Events()->Answer(list);
+            break;
+        }
+        case 33: {
+            const cuiSheet::Position p = m_sheet->CurrentPosition();
+            if (p.col < 0 || p.row < 0) return;
+            Events()->Answer(m_sheet->At(p.col, p.row).cell.argument);
+            break;
+        }
+        case 40:
+            if (!parameter.empty()) Events()->Answer(static_cast<unsigned char>(parameter[0]));
             break;
         default:
             break;

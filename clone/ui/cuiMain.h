@@ -235,6 +235,9 @@ class cuiMain : public QObject, public indCellHost {
     void CloneEnded();
     bool AskClonePassword();
     void ShowCloneInformation();
+    // Questions of the cell handler about the sheet shown: 31 the list number, 33 the current
+    // channel, 40 the system letter.
+    void AnswerQuestion(uint8_t number);
     static void OnEvent(void* self, const cmcEvent& event);
     void HandleEvent(const cmcEvent& event);
 
