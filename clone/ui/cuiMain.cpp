@@ -694,7 +694,7 @@ void cuiMain::ShowAbout() {
 
 void cuiMain::ShowHelpContents() {
     const std::string file = GTex().GetText("GI_Sys_MyHelpFile");
-    platform::openHelpPage(platform::executableFolder() + "/" + file);
+    platform::openHelpPage(DataFolder(m_prefix) + "/" + file);
 }
 
 void cuiMain::SetStatus(const std::string& text, uint32_t textColour, uint32_t background) {
