@@ -443,7 +443,7 @@ bool cuiMain::ConfirmDiscard() {
     return m_doc.SaveQuestion(false, saveAs) != indDocument::Outcome::Cancel;
 }
 
-void cuiMain::AddRecent(const std::string& path) {
+void cuiMain::AddRecent(std::string path) {
     auto& r = m_settings.Recent;
     std::erase_if(r, [&](const std::string& p) { return SameFile(p, path); });
     r.insert(r.begin(), path);
@@ -527,7 +527,9 @@ bool cuiMain::SaveTo(const std::string& path) {
 
 bool cuiMain::CmdOpenRecent(int position) {
     if (position < 0 || position >= static_cast<int>(m_settings.Recent.size())) return false;
-    return CmdOpenPath(m_settings.Recent[static_cast<size_t>(position)]);
+    // A copy: opening reorders the list.
+    const std::string path = m_settings.Recent[static_cast<size_t>(position)];
+    return CmdOpenPath(path);
 }
 
 // ---- cloning --------------------------------------------------------------------------------
@@ -778,7 +780,13 @@ bool cuiMain::CanPrintCurrent() const {
 
 std::string cuiMain::RecentFile(int n) const {
     if (n < 0 || n >= static_cast<int>(m_settings.Recent.size())) return {};
-    return m_settings.Recent[static_cast<size_t>(n)];
+    // As the File menu shows it: the file name alone when it lies in the current folder.
+    const std::string& path = m_settings.Recent[static_cast<size_t>(n)];
+    const QFileInfo info(platform::fromAnsi(path));
+    const QString folder = QDir::cleanPath(platform::fromAnsi(m_doc.CurrentDirectory()));
+    if (QString::compare(QDir::cleanPath(info.absolutePath()), folder, Qt::CaseInsensitive) == 0)
+        return platform::toAnsi(info.fileName());
+    return path;
 }
 
 int32_t cuiMain::GetSetting(Setting setting) const {

@@ -227,7 +227,7 @@ class cuiMain : public QObject, public indCellHost {
     bool AskSavePath(std::string& path);
     bool AskOpenPath(std::string& path);
     bool QMessageBoxQuestionOverwrite(const QString& path);
-    void AddRecent(const std::string& path);
+    void AddRecent(std::string path);  // a copy: the list it may come from changes
     void AfterDocumentChange(bool opened);
     bool OpenPath(const std::string& path);
     bool SaveTo(const std::string& path);

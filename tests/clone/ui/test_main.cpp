@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "MainTestSupport.h"
+#include "clone/model/indWorkArea.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiSelectPopup.h"
@@ -234,4 +235,48 @@ TEST_F(MainFixture, StatusEventsPaintTheStatusPanel) {
     const std::string text = "Channel 12";
     cmcEvMan::Instance()->Send(4, 0x000000FF, 0x00FFFFFF, text.data(), text.size());
     EXPECT_EQ(Main().StatusText(), text);
+}
+
+TEST_F(MainFixture, RecentFilesShowInTheFileMenuAndOpenAgain) {
+    w.Build();
+    cuiMenu& menu = *Main().Menu();
+    menu.Refresh();
+    QAction* first = menu.Action(CL_Menu_File_Recent, 0);
+    QAction* second = menu.Action(CL_Menu_File_Recent, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(first->isEnabled()) << "an empty list shows the first entry disabled";
+    EXPECT_FALSE(second->isVisible());
+
+    const std::string a = dir.file("a.icf"), b = dir.file("b.icf");
+    for (const std::string& path : {a, b}) {
+        Main().saveDialog = [&](std::string& p) {
+            p = path;
+            return true;
+        };
+        Modify(Main());
+        ASSERT_TRUE(Main().CmdSaveAs());
+    }
+    menu.Refresh();
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_EQ(first->text(), "&1 b.icf");
+    EXPECT_EQ(second->text(), "&2 a.icf");
+    EXPECT_TRUE(second->isVisible());
+    menu.Choose(second);
+    EXPECT_EQ(Main().DocumentPath(), a);
+    EXPECT_EQ(w.settings.Recent.front(), a) << "the opened file moves to the top";
+}
+
+TEST_F(MainFixture, CloneWriteIsRefusedWithoutChannelsInUse) {
+    w.Build();
+    for (int list = wa::kListSystem0; list <= wa::kListSystem3; ++list)
+        wa::SetListCount(Main().Document().Working(), list, 0);
+    ASSERT_EQ(Main().ChannelsInUse(), 0);
+    testsupport::MessageScript script;
+    EXPECT_FALSE(Main().CmdCloneWrite());
+    EXPECT_FALSE(Main().CloneBusy());
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\terror\t"), std::string::npos);
+    EXPECT_NE(lines[0].find(GTex().GetText("GI_AppMess_CloneErr_NoActualCh")), std::string::npos);
 }
