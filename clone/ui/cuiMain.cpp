@@ -116,8 +116,9 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
     view.open = [this](int) {
         if (!m_form) return;
         m_progress = new cuiProgressWindow(m_form);
-        m_progress->show();
         m_form->setEnabled(false);
+        m_progress->setEnabled(true);
+        m_progress->show();
     };
     view.progress = [this](int cells) {
         if (m_progress) m_progress->SetCells(cells);

@@ -5,12 +5,14 @@
 #include <QAction>
 #include <QTest>
 
+#include <QPushButton>
 #include "clone/cells/cmcCellObj.h"
 #include "clone/image/cmcCldFile.h"
 #include "clone/ui/MainTestSupport.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
+#include "clone/ui/dlgDialogs.h"
 #include "support/RadioSim.h"
 
 namespace {
@@ -151,4 +153,77 @@ TEST(CloneWindow, ReadEditSaveAndWriteBackChangeOnlyTheEditedField) {
         EXPECT_TRUE(inField) << "byte 0x" << std::hex << a << " changed outside the edited field";
     }
     EXPECT_GE(changed, static_cast<int>(text.size()) - 1);
+}
+
+TEST(CloneWindow, InformationOpensOverTheDisabledMainWindow) {
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--esn", "0001E240"})) << sim.startError();
+    testsupport::ScopedEnv port("Q58_COM1", sim.linkPath());
+    testsupport::MessageScript script;
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+    const CloneRun run = RunFromMenu(main, CL_Menu_Clone_Info);
+    ASSERT_TRUE(run.ok) << testsupport::readFile(script.logPath());
+    EXPECT_FALSE(run.progressSeen) << "identification shows no progress window";
+    QPointer<QWidget> dialog = main.InformationDialog();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(w.form->isEnabled()) << "the main window takes no input meanwhile";
+    EXPECT_EQ(main.CloneInfoRecord().size(), 66u);
+    auto* info = qobject_cast<cuiInformation*>(dialog.data());
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->Sheet(), nullptr);
+    info->Button()->click();
+    ASSERT_TRUE(maintest::Pump([&] { return dialog.isNull(); }));
+    EXPECT_TRUE(w.form->isEnabled());
+    EXPECT_TRUE(script.lines().empty());
+}
+
+TEST(CloneWindow, AFailedReadShowsOneMessageAndLeavesTheDocument) {
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--fault", "no-answer"})) << sim.startError();
+    testsupport::ScopedEnv port("Q58_COM1", sim.linkPath());
+    testsupport::MessageScript script;
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+    const CloneRun run = RunFromMenu(main, CL_Menu_Clone_Read);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(w.form->isEnabled());
+    EXPECT_EQ(main.ProgressWindow(), nullptr);
+    EXPECT_FALSE(main.Modified());
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\terror\t"), std::string::npos);
+}
+
+TEST(CloneWindow, ARadioWithAPasswordAsksForItAndReadsOnlyWhenConfirmed) {
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--password", "000042"})) << sim.startError();
+    testsupport::ScopedEnv port("Q58_COM1", sim.linkPath());
+    testsupport::MessageScript script;
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+    int asked = 0;
+    main.passwordDialog = [&] {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(RunFromMenu(main, CL_Menu_Clone_Read).ok);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(script.lines().empty()) << "a declined password is no clone error";
+    EXPECT_TRUE(w.form->isEnabled());
+    main.passwordDialog = [&] {
+        ++asked;
+        w.settings.ClonePwd = 42;
+        return true;
+    };
+    EXPECT_TRUE(RunFromMenu(main, CL_Menu_Clone_Read).ok)
+        << testsupport::readFile(script.logPath());
+    EXPECT_EQ(asked, 2);
 }
