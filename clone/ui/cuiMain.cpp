@@ -868,6 +868,12 @@ void cuiMain::HandleEvent(const cmcEvent& event) {
         case 9:
             if (m_menu) m_menu->Refresh();
             break;
+        case 10:
+            if (m_menu) m_menu->ClearSubmenu(static_cast<int32_t>(event.param1));
+            break;
+        case 11:
+            MirrorMenu(event);
+            break;
         case 20:
             if (m_toolBar) m_toolBar->Refresh();
             break;
@@ -885,6 +891,20 @@ void cuiMain::HandleEvent(const cmcEvent& event) {
         default:
             break;
     }
+}
+
+void cuiMain::MirrorMenu(const cmcEvent& event) {
+    if (!m_menu) return;
+    const auto key = static_cast<int32_t>(event.param2);
+    const std::string entry(event.Text());
+    const bool fromSheet = m_sheet && event.param1 == reinterpret_cast<intptr_t>(m_sheet.get());
+    // The "no item" menu only fills an Edit menu that is empty.
+    if (!fromSheet && !m_menu->SubmenuEmpty(key)) return;
+    cuiSheet* sheet = fromSheet ? m_sheet.get() : nullptr;
+    m_menu->FillSubmenu(key, entry, [this, sheet](int32_t itemKey) {
+        // The sheet may have been closed since the menu was filled.
+        if (sheet && m_sheet.get() == sheet) sheet->MenuCommand(itemKey);
+    });
 }
 
 void cuiMain::AnswerQuestion(uint8_t number) {

@@ -238,6 +238,8 @@ class cuiMain : public QObject, public indCellHost {
     // Questions of the cell handler about the sheet shown: 31 the list number, 33 the current
     // channel, 40 the system letter.
     void AnswerQuestion(uint8_t number);
+    // Event 11: a menu item's submenu mirrors a popup menu (the Edit menu, the current cell's).
+    void MirrorMenu(const cmcEvent& event);
     static void OnEvent(void* self, const cmcEvent& event);
     void HandleEvent(const cmcEvent& event);
 

@@ -280,3 +280,42 @@ TEST_F(MainFixture, CloneWriteIsRefusedWithoutChannelsInUse) {
     EXPECT_NE(lines[0].find("\terror\t"), std::string::npos);
     EXPECT_NE(lines[0].find(GTex().GetText("GI_AppMess_CloneErr_NoActualCh")), std::string::npos);
 }
+
+TEST_F(MainFixture, TheEditMenuMirrorsTheCurrentCellsPopupMenu) {
+    w.Build();
+    ASSERT_TRUE(Main().OpenSheetLink("[St_Common]GI_Sheet_Top"));
+    cuiSheet* sheet = Main().CurrentSheet();
+    QAction* edit = Main().Menu()->Action(CL_Menu_Edit_Top);
+    ASSERT_NE(edit, nullptr);
+    // A cell with a popup menu: its items appear in the Edit menu.
+    bool found = false;
+    for (int r = 0; r < sheet->RowCount() && !found; ++r) {
+        for (int c = 0; c < sheet->ColCount() && !found; ++c) {
+            if (!sheet->At(c, r).cell.PopupMenuName().empty() && sheet->MoveTo(c, r)) found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    sheet->RebuildCellMenu(true);
+    ASSERT_TRUE(maintest::Pump([&] { return edit->menu() && !edit->menu()->actions().isEmpty(); }));
+    ASSERT_NE(sheet->CellMenu(), nullptr);
+    QStringList mirrored, own;
+    for (QAction* a : edit->menu()->actions()) mirrored << a->text();
+    for (QAction* a : sheet->CellMenu()->actions()) own << a->text();
+    EXPECT_EQ(mirrored, own);
+    // Choosing a mirrored item acts on the current cell (and the sheet survives it).
+    for (QAction* a : edit->menu()->actions()) {
+        if (!a->isSeparator() && a->isEnabled()) {
+            a->trigger();
+            break;
+        }
+    }
+    EXPECT_EQ(Main().CurrentSheet(), sheet);
+    // Without a sheet the Edit menu offers the "no item" menu (the window hidden, so that the
+    // periodic task reopens no sheet).
+    w.form->hide();
+    Main().CloseSheet();
+    Main().Menu()->ClearSubmenu(CL_Menu_Edit_Top);
+    Main().Menu()->Refresh();
+    ASSERT_TRUE(maintest::Pump([&] { return !edit->menu()->actions().isEmpty(); }));
+    EXPECT_FALSE(edit->menu()->actions().front()->isEnabled());
+}
