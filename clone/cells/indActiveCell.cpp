@@ -57,7 +57,9 @@ indKindLimit OperationLimits(const indCall& call) {
     if (call.kind >= 15 && call.kind <= 18 && call.image) {
         int total = 0;
         for (int list = 1; list <= 4; ++list) total += wa::ListCount(*call.image, list);
-        l.last += call.list.count - total;
+        // The radio holds 249 channels of all systems together: indices up to 248 when this
+        // system holds them all.
+        l.last = wa::kChannelLimit - 1 + call.list.count - total;
         l.last = std::clamp(l.last, l.first - 1, KindLimit(call.kind).last);
     }
     return l;
@@ -167,8 +169,9 @@ int32_t HelpContext(indCall& call) {
 void ShowHelp(indCall& call) {
     const int32_t context = HelpContext(call);
     if (!call.host) return;
-    const std::string file =
-        platform::executableFolder() + "/" + GTex().GetText("GI_Sys_MyHelpFile");
+    const std::string name =
+        GTex().HasKey("GI_Sys_MyHelpFile") ? GTex().GetText("GI_Sys_MyHelpFile") : std::string();
+    const std::string file = platform::executableFolder() + "/" + name;
     call.host->ShowHelp(file, context);
 }
 
@@ -321,14 +324,19 @@ std::vector<uint8_t> InfoRecord(const indCall& call) {
     return r;
 }
 
-// Offsets in the identification record.
-constexpr int kInfoRevision = 35;
+// Offsets in the identification record (the E1 payload after model number and variant):
+//   0 length, 2-17 and 18-33 the two comments, 34 revision (high and low nibble), 35 map
+//   revision, 48 option bits (0x01 model designation, 0x02 scrambler unit fitted with 0x40
+//   telling the inversion type, 0x04 decoder unit, 0x08 man-down unit, 0x10 modem unit), 49 bit 0
+//   over-voltage seen, 50-53 last used memory address, 54-61 electronic serial number and 62-65
+//   checksum, as ASCII hexadecimal digits.
+constexpr int kInfoRevision = 34;
 constexpr int kInfoComment1 = 2;
 constexpr int kInfoComment2 = 18;
 constexpr int kInfoOptions = 48;
 constexpr int kInfoOverVolt = 49;
-constexpr int kInfoChecksum = 50;
 constexpr int kInfoEsn = 54;
+constexpr int kInfoChecksum = 62;
 
 bool HexText(const std::vector<uint8_t>& r, int at, int n, std::string* out) {
     out->clear();
@@ -439,8 +447,7 @@ bool IsUnfitted(int32_t key) {
            key == CL_ScanComm_ResumeTimer || key == CL_ScanComm_AutoChCall_PmrOnly ||
            (key >= CL_2T_RxFreq_1st && key <= CL_5TRx_Bell) || key == CL_5TRx_EmerCancel ||
            (key >= CL_5TRx_Abc && key <= CL_5TRx_BeepRepeatTimer) ||
-           (key >= CL_5TTx_TxCode && key <= CL_UTone_Length) || key == CL_CloneInfo_PllRef ||
-           (key >= CL_Check_Mch && key <= CL_Check_Program_Key && key != CL_Check_Mch_Opration);
+           (key >= CL_5TTx_TxCode && key <= CL_UTone_Length) || key == CL_CloneInfo_PllRef;
 }
 
 // Keys that do nothing and show nothing.
@@ -565,6 +572,15 @@ bool ServeOtherKey(indCall& call) {
         case CallSheet:
             if (Activated(cap) && call.host && cell && cell->label)
                 call.host->OpenSheet(*cell->label);
+            cap.displayText = own;
+            return true;
+        case CL_Check_Mch:
+        case CL_Check_SeedFreq:
+        case CL_Check_AsidText:
+        case CL_Check_User_Tone_Encode:
+        case CL_Check_Program_Key:
+            // Check cells of the warning list: the list runs the check, the cell carries its
+            // label (the sheet link of the result) and shows its own text.
             cap.displayText = own;
             return true;
         case CL_Check_Mch_Opration:

@@ -16,6 +16,13 @@
 // asked for, or the key was refused), 2 the sheet is to open its in-place editor on the display
 // text with the capsule's editor selection.
 //
+// Besides the questions below, the record kind of a channel cell asks question 40 (the current
+// sheet's first letter, cmcRecordKind.h) and reads ChannelListState() (list mode, set windows).
+//
+// Two cells need drawing that the capsule cannot carry; the sheet draws them by the served key:
+// CL_Misc_QuarterPillar fills the lower three tenths of the cell with grey 0x808080, and
+// CL_CannotEdit draws a grey diagonal line across the cell (the handler also marks it read-only).
+//
 // Change bits reported to the capsule's change callback (with the notify flag): 1 cells with the
 // same key and argument, 4 cells with the same key (the list changed), 8 cells with the same
 // argument (a record was loaded: the whole row), 0x20 every cell (a setting that decides how

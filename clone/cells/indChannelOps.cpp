@@ -249,12 +249,15 @@ int Paste(indCall& call, int first, int last) {
     const int a = call.argument;
     cmcClipCh& clip = cmcClipCh::Instance();
     if (a < first || a > last || !clip.CanTake(call.kind)) return 0;
-    const int count = std::min(clip.Count(), last - a + 1);
+    int count = std::min(clip.Count(), last - a + 1);
     cmcEeprom& image = *call.image;
     if (InUse(call, a, a + count - 1) && !AskOkCancel("GI_AppMess_Conv_Overwrite")) return 0;
+    // Channel-list positions name channels: a paste overwrites positions in use only.
+    if (call.kind == kKindListEntry) count = std::min(count, wa::ListLength(image) - a);
+    if (count <= 0) return 0;
     int added = 0;
     const bool counted = IsListKind(call.kind);
-    int have = counted ? EntryCount(image, call.kind, call.context) : a + count;
+    const int have = counted ? EntryCount(image, call.kind, call.context) : a + count;
     for (int i = have; i < a + count; ++i) {
         if (IsChannelKind(call.kind)) {
             if (wa::AddChannel(image, call.context.system) < 0) break;
@@ -263,6 +266,12 @@ int Paste(indCall& call, int first, int last) {
         }
         SendRow(call, kEvInsertRow, i);
         ++added;
+    }
+    // Only rows that exist now take entries: a list that could not grow keeps its end.
+    if (counted) count = std::min(count, EntryCount(image, call.kind, call.context) - a);
+    if (count <= 0) {
+        ShowOverflow();
+        return added;
     }
     clip.Put(image, call.kind, a, count, call.context);
     if (call.events) {

@@ -696,15 +696,22 @@ uint32_t ChannelWord(const indCall& call, int32_t offset) {
                      wa::RecordAddress(call.context.channelSystem, call.context.channel) + offset);
 }
 
+// The record index of the loaded channel (a channel-list row names it by its position).
+int RecordIndex(const indCall& call) {
+    if (call.kind != kKindListEntry) return call.argument;
+    return wa::Entry(*call.image, call.argument).index;
+}
+
 void OpenWindow(indCall& call, indCellHost::SetWindow w) {
     if (call.cap.Key() != Cap::kKeyEnter || !call.host) return;
     cmcEeprom& image = *call.image;
     const int system = call.rec.System();
+    const int index = RecordIndex(call);
     if (w == indCellHost::SetWindow::TalkGroups)
-        wa::SetListCount(image, wa::kListTalkGroups, wa::TalkGroups(image, system, call.argument));
+        wa::SetListCount(image, wa::kListTalkGroups, wa::TalkGroups(image, system, index));
     if (w == indCellHost::SetWindow::Repeaters)
-        wa::SetListCount(image, wa::kListRepeaters, wa::Repeaters(image, system, call.argument));
-    call.host->OpenSetWindow(w, call.argument);
+        wa::SetListCount(image, wa::kListRepeaters, wa::Repeaters(image, system, index));
+    call.host->OpenSetWindow(w, index);
     call.result = 1;
 }
 
@@ -762,7 +769,7 @@ bool ServeRecordKey(indCall& call) {
             OpenWindow(call, indCellHost::SetWindow::Repeaters);
             bool exists = false;
             if (n >= 1 && n <= 20) {
-                const int32_t at = wa::RecordAddress(r.System(), call.argument) + 58 + 10 * n;
+                const int32_t at = wa::RecordAddress(r.System(), RecordIndex(call)) + 58 + 10 * n;
                 exists = wa::Get32(*call.image, at) != 0;
             }
             Mark(cap, !exists);
@@ -776,7 +783,7 @@ bool ServeRecordKey(indCall& call) {
             const int n = static_cast<int>(r.Get(F::TalkGroups));
             Format(cap, "%d", n);
             OpenWindow(call, indCellHost::SetWindow::TalkGroups);
-            const int32_t base = wa::RecordAddress(r.System(), call.argument);
+            const int32_t base = wa::RecordAddress(r.System(), RecordIndex(call));
             bool incomplete = false;
             for (int i = 0; i < n && !incomplete; ++i) {
                 incomplete = wa::Get16(*call.image, base + rec::kTalkGroups + 10 * i) == 0 ||
@@ -857,7 +864,7 @@ bool ServeRecordKey(indCall& call) {
             return !loaded || RecInt(call, F::RssiLoss, 0, 255);
         case CL_Mch_AsidBlackList:
             if (!loaded || r.System() != 0) return true;
-            Format(cap, "%3d", wa::BlackListBits(*call.image, r.System(), call.argument));
+            Format(cap, "%3d", wa::BlackListBits(*call.image, r.System(), RecordIndex(call)));
             OpenWindow(call, indCellHost::SetWindow::BlackList);
             return true;
         case CL_Mch_RfPo:
