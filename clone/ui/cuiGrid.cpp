@@ -365,6 +365,7 @@ void cuiGrid::resizeEvent(QResizeEvent* e) {
 void cuiGrid::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     const QRect dirty = e->rect();
+    const QRegion region = e->region();
     const QRect view = viewport()->rect();
     m_paintedCells = 0;
     m_painting = dirty;
@@ -373,7 +374,7 @@ void cuiGrid::paintEvent(QPaintEvent* e) {
         ~Done() { r = QRect(); }
     } done{m_painting};
     // Area right of the last column and below the last row.
-    p.fillRect(view, palette().color(QPalette::Window));
+    p.fillRect(view, viewport()->palette().color(QPalette::Window));
     if (!onDrawCell) return;
     auto paintRange = [&](int c0, int c1, int r0, int r1) {
         int y = RowY(r0);
@@ -384,7 +385,7 @@ void cuiGrid::paintEvent(QPaintEvent* e) {
                 for (int c = c0; c <= c1 && x < view.width(); ++c) {
                     const int w = m_colWidths[c];
                     const QRect cell(x, y, w, h);
-                    if (w > 0 && cell.intersects(dirty)) {
+                    if (w > 0 && region.intersects(cell)) {
                         p.save();
                         p.setClipRect(cell.intersected(view));
                         onDrawCell(p, c, r, cell);

@@ -97,6 +97,10 @@ class cuiGrid : public QAbstractScrollArea {
     // How many cells the last paint handed to the draw handler.
     int PaintedCells() const { return m_paintedCells; }
 
+    // The grid takes the size its owner gives it (a popup may be smaller than a scroll area
+    // would like).
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
   protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

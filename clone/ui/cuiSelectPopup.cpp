@@ -36,8 +36,6 @@ cuiSelectPopup::cuiSelectPopup(const cmcCellCapsule& parentCapsule, const std::s
     QScreen* screen = QGuiApplication::screenAt(cellOnScreen.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    resize(320, 240);
-    layout->activate();
     const QSize full(m_sheet->FullWidth(), m_sheet->FullHeight());
     bool bars = false;
     const QSize size = Fit(full, work, &bars);

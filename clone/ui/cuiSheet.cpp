@@ -20,6 +20,7 @@
 
 #include "clone/cells/cmcEvMan.h"
 #include "clone/cells/cmcSegment.h"
+#include "clone/cells/indActiveCell.h"
 #include "clone/text/cmcGTex.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiPaint.h"
@@ -43,17 +44,17 @@ constexpr int kRoundPauses[] = {30, 24, 18, 12, 6};
 // A handler that keeps naming key codes forever must not hang the program.
 constexpr int kMaxRounds = 1000;
 // Event numbers.
-constexpr uint8_t kEvSheetGone = 1;
-constexpr uint8_t kEvStatus = 4;
-constexpr uint8_t kEvRefreshCommands = 9;
-constexpr uint8_t kEvMenuClear = 10;
-constexpr uint8_t kEvMenuFill = 11;
-constexpr uint8_t kEvCurrentCellQuery = 12;
-constexpr uint8_t kEvListsChanged = 13;
-constexpr uint8_t kEvEntryChanged = 16;
-constexpr uint8_t kEvEntriesFrom = 18;
-constexpr uint8_t kEvCellMoved = 19;
-constexpr uint8_t kEvCommitEditors = 21;
+constexpr uint8_t kSheetEvSheetGone = 1;
+constexpr uint8_t kSheetEvStatus = 4;
+constexpr uint8_t kSheetEvRefreshCommands = 9;
+constexpr uint8_t kSheetEvMenuClear = 10;
+constexpr uint8_t kSheetEvMenuFill = 11;
+constexpr uint8_t kSheetEvCurrentCellQuery = 12;
+constexpr uint8_t kSheetEvListsChanged = 13;
+constexpr uint8_t kSheetEvEntryChanged = 16;
+constexpr uint8_t kSheetEvEntriesFrom = 18;
+constexpr uint8_t kSheetEvCellMoved = 19;
+constexpr uint8_t kSheetEvCommitEditors = 21;
 constexpr intptr_t kEditMenuKey = CL_Menu_Edit_Top;
 
 int g_fontPercent = 100;
@@ -242,7 +243,7 @@ cuiSheet::~cuiSheet() {
     m_destroying = true;
     m_timerContext.reset();  // pending rounds die with it
     if (m_popup) delete m_popup.data();
-    PostEvent(kEvSheetGone, reinterpret_cast<intptr_t>(m_grid));
+    PostEvent(kSheetEvSheetGone, reinterpret_cast<intptr_t>(m_grid));
     if (auto* ev = cmcEvMan::Instance()) ev->Unsubscribe(&cuiSheet::OnEvent, this);
     delete m_root;  // grid, panels, editor and menus
 }
@@ -487,7 +488,7 @@ void cuiSheet::SetPrinting(int displayScale, int printFontSize) {
 
 void cuiSheet::Show() {
     if (!m_handler) m_handler = g_defaultHandler;
-    if (!m_handler) m_handler = [](cmcCellCapsule&, bool) -> uint8_t { return 0; };
+    if (!m_handler) m_handler = &indActiveCell::Serve;
     m_layingOut = true;
     ReadStyle();
     BuildControls();
@@ -577,13 +578,14 @@ void cuiSheet::BuildControls() {
     if (m_popupSelection) {
         m_gridPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         m_gridPanel->setLineWidth(1);
-        m_gridPanel->setContentsMargins(2, 2, 2, 2);
     } else {
         m_gridPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         m_gridPanel->setLineWidth(2);
     }
     auto* gl = new QVBoxLayout(m_gridPanel);
-    gl->setContentsMargins(0, 0, 0, 0);
+    // The popup's border inside its frame.
+    const int border = m_popupSelection ? 2 : 0;
+    gl->setContentsMargins(border, border, border, border);
     m_grid = new cuiGrid(m_gridPanel);
     gl->addWidget(m_grid);
     rootLayout->addWidget(m_gridPanel, 1);
@@ -613,14 +615,26 @@ void cuiSheet::AttachGridHandlers() {
 
 int cuiSheet::FullWidth() const {
     if (!m_grid) return 0;
-    const int form = m_container ? m_container->width() : m_root->width();
-    return form + m_grid->ContentWidth() - m_grid->viewport()->width();
+    if (m_grid->isVisible()) {
+        const int form = m_container ? m_container->width() : m_root->width();
+        return form + m_grid->ContentWidth() - m_grid->viewport()->width();
+    }
+    // Not laid out yet: the grid's columns inside the panel's frame and border.
+    const QMargins frame = m_gridPanel->contentsMargins();
+    const QMargins border = m_gridPanel->layout()->contentsMargins();
+    return m_grid->ContentWidth() + frame.left() + frame.right() + border.left() + border.right();
 }
 
 int cuiSheet::FullHeight() const {
     if (!m_grid) return 0;
-    const int form = m_container ? m_container->height() : m_root->height();
-    return form + m_grid->ContentHeight() - m_grid->viewport()->height();
+    if (m_grid->isVisible()) {
+        const int form = m_container ? m_container->height() : m_root->height();
+        return form + m_grid->ContentHeight() - m_grid->viewport()->height();
+    }
+    const QMargins frame = m_gridPanel->contentsMargins();
+    const QMargins border = m_gridPanel->layout()->contentsMargins();
+    return m_grid->ContentHeight() + frame.top() + frame.bottom() + border.top() + border.bottom() +
+           (m_titlePanel ? m_titlePanel->height() : 0);
 }
 
 cuiSheet::Position cuiSheet::CurrentPosition() const {
@@ -657,7 +671,7 @@ bool cuiSheet::MoveTo(int col, int row) {
 bool cuiSheet::SelectCell(int col, int row) {
     if (m_movingProgrammatically) return true;
     const char* empty = "";
-    if (auto* ev = cmcEvMan::Instance()) ev->Send(kEvStatus, 0x80000008, 0x8000000F, empty, 0);
+    if (auto* ev = cmcEvMan::Instance()) ev->Send(kSheetEvStatus, 0x80000008, 0x8000000F, empty, 0);
     if (!Selectable(col, row)) return false;
     if (m_rangeShown && !At(col, row).lineSelectable) return false;
     const int c0 = m_grid->Col();
@@ -665,7 +679,7 @@ bool cuiSheet::SelectCell(int col, int row) {
     if (col != c0 || row != r0) {
         const cmcCellObj& cell = At(col, row).cell;
         const int32_t locator[3] = {cell.category, cell.key, cell.argument};
-        PostEvent(kEvCellMoved, 0, 0, locator, sizeof locator);
+        PostEvent(kSheetEvCellMoved, 0, 0, locator, sizeof locator);
     }
     if (c0 >= 0 && r0 >= 0 && c0 < m_cols && r0 < m_rows) UpdateRange(c0, r0, col, row);
     m_navCol = col;
@@ -690,11 +704,17 @@ void cuiSheet::UpdateRange(int c0, int r0, int c, int r) {
     const bool moved = c != c0 || r != r0;
     const bool rangeMove = ((m_multiSelect != kSelectNone && moved) || m_rangeShown) &&
                            from.lineSelectable && to.lineSelectable;
-    if (!rangeMove || !extend || m_anchorCol < 0) {
+    // A range starts where extending began: at the source of the first extending move, not at
+    // the cell a plain move came from.
+    if (!rangeMove || !extend || m_anchorCol < 0 || !m_extending) {
         m_anchorCol = c0;
         m_anchorRow = r0;
     }
+    m_extending = rangeMove && extend && !m_multiEditRunning;
     if (m_multiEditRunning) m_buttonHeld = false;
+    // Only a range that grows, shrinks or vanishes needs more than the two cursor rows, which
+    // the grid repaints itself.
+    const bool wide = m_rangeShown || (!m_multiEditRunning && extend && rangeMove);
     if (!m_multiEditRunning && extend && rangeMove) {
         const int left = std::min({m_anchorCol, c0, c});
         const int right = std::max({m_anchorCol, c0, c});
@@ -714,7 +734,7 @@ void cuiSheet::UpdateRange(int c0, int r0, int c, int r) {
     }
     to.inRange = true;
     RecomputeRowMarks();
-    if (m_grid) m_grid->InvalidateAll();
+    if (m_grid && wide) m_grid->InvalidateAll();
 }
 
 void cuiSheet::RecomputeRowMarks() {
@@ -821,7 +841,7 @@ bool cuiSheet::KeyDown(QKeyEvent* e) {
     m_modifiers = e->modifiers();
     if (EditorVisible()) CloseEditor(false);
     const char* empty = "";
-    if (auto* ev = cmcEvMan::Instance()) ev->Send(kEvStatus, 0x80000008, 0x8000000F, empty, 0);
+    if (auto* ev = cmcEvMan::Instance()) ev->Send(kSheetEvStatus, 0x80000008, 0x8000000F, empty, 0);
     const int col = m_grid->Col();
     const int row = m_grid->Row();
     switch (e->key()) {
@@ -875,6 +895,7 @@ bool cuiSheet::OwnerCellAt(const QPoint& pos, int* col, int* row) {
 
 void cuiSheet::MouseDown(QMouseEvent* e) {
     m_modifiers = e->modifiers();
+    m_pressSeen = true;
     if (e->button() != Qt::RightButton) {
         m_buttonHeld = true;
         return;
@@ -889,7 +910,10 @@ void cuiSheet::MouseDown(QMouseEvent* e) {
 
 void cuiSheet::MouseUp(QMouseEvent* e) {
     m_buttonHeld = false;
-    if (m_popupSelection && e->button() == Qt::LeftButton) DoubleClick(e);
+    // Only a click inside the popup chooses: the release of the click that opened it does not.
+    const bool pressed = m_pressSeen;
+    m_pressSeen = false;
+    if (m_popupSelection && e->button() == Qt::LeftButton && pressed) DoubleClick(e);
 }
 
 void cuiSheet::MouseMove(QMouseEvent* e) {
@@ -918,8 +942,8 @@ void cuiSheet::FocusChanged(bool gained) {
         m_cellMenu = nullptr;
         m_cellMenuName.clear();
         m_menuCol = m_menuRow = -1;
-        PostEvent(kEvMenuClear, kEditMenuKey);
-        PostEvent(kEvRefreshCommands);
+        PostEvent(kSheetEvMenuClear, kEditMenuKey);
+        PostEvent(kSheetEvRefreshCommands);
     }
     m_grid->InvalidateAll();
     if (onFocusChanged) onFocusChanged(gained);
@@ -975,11 +999,15 @@ uint8_t cuiSheet::SendCapsule(int col, int row, int32_t keyCode, int32_t command
             choice.answerState = cmcCellCapsule::kAnswerChoice;
             result = m_handler(choice, true);
         }
+        PostEvent(kSheetEvRefreshCommands);
         if (onChosen) onChosen();
         return result;
     }
     m_roundTimes.assign(1, platform::uptimeMs());
+    // The channel operations act on the selected rows; the range stays as it is meanwhile.
+    m_multiEditRunning = command >= CL_PMenu_Copy && command <= CL_PMenu_Insert;
     const uint8_t result = m_handler(cap, true);
+    m_multiEditRunning = false;
     ApplyRedirect(cap);
     if (result == 1) ClearRange();
     if (result == 2)
@@ -1063,7 +1091,7 @@ void cuiSheet::AfterCapsule(cmcCellCapsule& cap) {
         }
         m_grid->InvalidateAll();
     }
-    PostEvent(kEvRefreshCommands);
+    PostEvent(kSheetEvRefreshCommands);
 }
 
 void cuiSheet::OnChange(void* self, cmcCellCapsule& c, uint32_t bits) {
@@ -1108,6 +1136,10 @@ void cuiSheet::OnEdit(void* self, cmcCellCapsule& c, const cmcEditRequest& r) {
     }
 }
 
+cuiSelectPopup* cuiSheet::OpenPopup() const {
+    return m_popup.data();
+}
+
 void cuiSheet::OpenSelectPopup(cmcCellCapsule& c, const std::string& link) {
     if (!m_grid) return;
     if (m_popup) delete m_popup.data();
@@ -1146,13 +1178,14 @@ void cuiSheet::OpenEditor(const std::string& text, int selStart, int selLength) 
         m_editor->setTextMargins(0, 0, 0, 0);
         m_editor->setContentsMargins(0, 0, 0, 0);
         m_editor->installEventFilter(new FunctionFilter(m_editor, [this](QEvent* e) {
-            return e->type() == QEvent::KeyPress && EditorKey(static_cast<QKeyEvent*>(e));
+            if (e->type() == QEvent::KeyPress) return EditorKey(static_cast<QKeyEvent*>(e));
+            // Leaving the editor commits it (a popup menu over it is not leaving).
+            if (e->type() == QEvent::FocusOut && m_editorCol >= 0 && !m_destroying &&
+                static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+                CloseEditor(true);
+            return false;
         }));
         m_editor->hide();
-        QObject::connect(m_editor, &QLineEdit::editingFinished, m_editor, [this] {
-            // Leaving the editor commits it.
-            if (!m_destroying && m_editor->isVisible() && !m_editor->hasFocus()) CloseEditor(true);
-        });
     }
     const cmcCellObj& c = At(col, row).cell;
     const QFont font = CellFont(c);
@@ -1194,6 +1227,8 @@ void cuiSheet::CloseEditor(bool commit) {
 }
 
 bool cuiSheet::EditorKey(QKeyEvent* e) {
+    const char* empty = "";
+    if (auto* ev = cmcEvMan::Instance()) ev->Send(kSheetEvStatus, 0x80000008, 0x8000000F, empty, 0);
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -1230,14 +1265,14 @@ void cuiSheet::RebuildCellMenu(bool force) {
     m_menuRow = row;
     const std::string& name = At(col, row).cell.PopupMenuName();
     if (m_cellMenu && name == m_cellMenuName) {
-        PostEvent(kEvRefreshCommands);
+        PostEvent(kSheetEvRefreshCommands);
         return;
     }
     delete m_cellMenu;
     m_cellMenu = nullptr;
     m_menuCells.clear();
     m_cellMenuName = name;
-    PostEvent(kEvMenuClear, kEditMenuKey);
+    PostEvent(kSheetEvMenuClear, kEditMenuKey);
     if (!name.empty()) {
         m_cellMenu = new QMenu(m_grid);
         const std::string base = name + "_BasicCell";
@@ -1256,10 +1291,10 @@ void cuiSheet::RebuildCellMenu(bool force) {
         BuildMenuItems(m_cellMenu, lines, &at, -1);
         QObject::connect(m_cellMenu, &QMenu::aboutToShow, m_cellMenu,
                          [this] { RefreshMenuStates(); });
-        PostEvent(kEvMenuFill, reinterpret_cast<intptr_t>(this), kEditMenuKey, name.data(),
+        PostEvent(kSheetEvMenuFill, reinterpret_cast<intptr_t>(this), kEditMenuKey, name.data(),
                   name.size());
     }
-    PostEvent(kEvRefreshCommands);
+    PostEvent(kSheetEvRefreshCommands);
 }
 
 void cuiSheet::BuildMenuItems(QMenu* menu, const std::vector<std::string>& lines, size_t* at,
@@ -1344,7 +1379,7 @@ void cuiSheet::OnEvent(void* self, const cmcEvent& e) {
     if (s->m_destroying || !s->m_grid || s->m_slots.empty()) return;
     cmcCellCapsule c;
     switch (e.number) {
-        case kEvCurrentCellQuery: {
+        case kSheetEvCurrentCellQuery: {
             const auto owner = e.param1;
             if (owner == reinterpret_cast<intptr_t>(s) ||
                 owner == reinterpret_cast<intptr_t>(s->m_cellMenu) ||
@@ -1353,20 +1388,20 @@ void cuiSheet::OnEvent(void* self, const cmcEvent& e) {
                     ev->Answer(reinterpret_cast<intptr_t>(s->CurrentCell()));
             break;
         }
-        case kEvListsChanged:
+        case kSheetEvListsChanged:
             s->InvalidateChanged(c, 0x20);
             break;
-        case kEvEntryChanged:
+        case kSheetEvEntryChanged:
             c.servedCategory = 0;
             c.servedArgument = static_cast<int32_t>(e.param1);
             s->InvalidateChanged(c, 0x08);
             break;
-        case kEvEntriesFrom:
+        case kSheetEvEntriesFrom:
             c.servedCategory = 0;
             c.servedArgument = static_cast<int32_t>(e.param1);
             s->InvalidateChanged(c, 0x40);
             break;
-        case kEvCommitEditors:
+        case kSheetEvCommitEditors:
             s->CloseEditor(true);
             break;
         default:

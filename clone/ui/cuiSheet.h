@@ -169,7 +169,7 @@ class cuiSheet {
     // Redraws the visible cells that meet the change bits' criteria for capsule c.
     void InvalidateChanged(const cmcCellCapsule& c, uint32_t changeBits);
     // The open selection popup, if any.
-    cuiSelectPopup* OpenPopup() const { return m_popup; }
+    cuiSelectPopup* OpenPopup() const;
     // The popup menu of the current cell (nullptr when the cell has none).
     QMenu* CellMenu() const { return m_cellMenu; }
     const std::string& CellMenuName() const { return m_cellMenuName; }
@@ -338,6 +338,8 @@ class cuiSheet {
     bool m_movingProgrammatically = false;
     bool m_rangeShown = false;
     bool m_buttonHeld = false;
+    bool m_pressSeen = false;
+    bool m_extending = false;  // the last move extended the range
     bool m_rowMarksCleared = false;
     bool m_layingOut = false;
     bool m_multiEditRunning = false;
