@@ -26,6 +26,7 @@
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
 #include "clone/ui/cuiGrid.h"
+#include "clone/ui/cuiHelpTopic.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiPaint.h"
 #include "clone/ui/cuiSelectPopup.h"
@@ -696,8 +697,8 @@ void cuiMain::ShowAbout() {
 }
 
 void cuiMain::ShowHelpContents() {
-    const std::string file = GTex().GetText("GI_Sys_MyHelpFile");
-    platform::openHelpPage(DataFolder(m_prefix) + "/" + file);
+    const std::string file = DataFolder(m_prefix) + "/" + GTex().GetText("GI_Sys_MyHelpFile");
+    cuiHelpTopic::Show({file, "contents"}, file);
 }
 
 void cuiMain::SetStatus(const std::string& text, uint32_t textColour, uint32_t background) {
@@ -832,7 +833,13 @@ void cuiMain::OpenSetWindow(SetWindow, int32_t) {
 }
 
 void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {
-    platform::openHelpPage(helpFile, context > 0 ? std::to_string(context) : std::string());
+    // The handler names the file beside the program; an installed program keeps it with its
+    // other run-time files.
+    std::string file = helpFile;
+    const std::string exe = platform::executableFolder() + "/";
+    if (!QFileInfo::exists(platform::fromAnsi(file)) && file.compare(0, exe.size(), exe) == 0)
+        file = DataFolder(m_prefix) + "/" + file.substr(exe.size());
+    cuiHelpTopic::Show(cuiHelpTopic::Resolve(file, context), file);
 }
 
 void cuiMain::RefreshTitleAndStatus() {
