@@ -697,6 +697,15 @@ void cuiMain::ChangeModel(int designation) {
     }
 }
 
+void cuiMain::SetMakerMode(bool on) {
+    if (on == m_makerMode) return;
+    m_makerMode = on;
+    if (m_tree && m_leftPanel) {
+        m_tree.reset();
+        BuildTree();
+    }
+}
+
 void cuiMain::ShowAbout() {
     if (!m_form) return;
     auto* about = new dlgAbout(m_form->windowIcon(), m_form);

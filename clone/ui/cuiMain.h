@@ -189,7 +189,8 @@ class cuiMain : public QObject, public indCellHost {
     const std::vector<QIcon>& TreeImages() const { return m_treeImages; }
     cuiSettings& Settings() { return m_settings; }
     bool MakerMode() const { return m_makerMode; }
-    void SetMakerMode(bool on) { m_makerMode = on; }
+    // Maker mode on: the tree is built again with the nodes only maker mode shows.
+    void SetMakerMode(bool on);
     // The close query: false while the main window is disabled or when the user cancels the
     // discard question; on true the placement and tree width are stored in the settings.
     bool QueryClose();
