@@ -117,8 +117,9 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
     view.open = [this](int) {
         if (!m_form) return;
         m_progress = new cuiProgressWindow(m_form);
-        m_progress->show();
         m_form->setEnabled(false);
+        m_progress->setEnabled(true);
+        m_progress->show();
     };
     view.progress = [this](int cells) {
         if (m_progress) m_progress->SetCells(cells);
@@ -138,7 +139,10 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
 
 cuiMain::~cuiMain() {
     if (Events()) Events()->Unsubscribe(&cuiMain::OnEvent, this);
-    if (indActiveCell::Host() == this) indActiveCell::SetHost(nullptr);
+    if (indActiveCell::Host() == this) {
+        indActiveCell::SetHost(nullptr);
+        cuiSheet::SetDefaultHandler({});
+    }
     // A stopped task is destroyed at once.
     if (m_task && !m_task->Busy()) m_task->Clear();
     m_task.reset();
@@ -167,9 +171,11 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     m_treeImages = std::move(treeImages);
     m_barImages = std::move(barImages);
     indActiveCell::SetHost(this);
-    cuiSheet::SetDefaultHandler(
-        [](cmcCellCapsule& c, bool notify) { return indActiveCell::Serve(c, notify); });
     cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
+    // Sheets serve their cells through the program's cell handler.
+    cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
+        return serveOverride ? serveOverride(c) : indActiveCell::Serve(c, notify);
+    });
     cuiSheet::SetFontPercent(m_settings.FontSizePercentage);
     const cuiServeFn serve = [this](cmcCellCapsule& c) { return Serve(c); };
 
@@ -439,7 +445,7 @@ bool cuiMain::ConfirmDiscard() {
     return m_doc.SaveQuestion(false, saveAs) != indDocument::Outcome::Cancel;
 }
 
-void cuiMain::AddRecent(const std::string& path) {
+void cuiMain::AddRecent(std::string path) {
     auto& r = m_settings.Recent;
     std::erase_if(r, [&](const std::string& p) { return SameFile(p, path); });
     r.insert(r.begin(), path);
@@ -478,11 +484,17 @@ bool cuiMain::CmdOpenPath(const std::string& path) {
 
 bool cuiMain::OpenPath(const std::string& path) {
     auto saveAs = [this](std::string& p) { return AskSavePath(p); };
+    // Reopening the open file offers to save the changes to another file.
+    const std::string current =
+        m_doc.Name().empty() ? m_doc.CurrentDirectory() + "/Untitled" : m_doc.Name();
+    if (m_doc.SaveQuestion(SameFile(path, current), saveAs) == indDocument::Outcome::Cancel)
+        return false;
     int result;
     {
-        BusyCursor busy;
-        result = m_doc.OpenAsking(path, saveAs);
+        BusyCursor busy;  // while the file is read; messages come after
+        result = m_doc.OpenFile(path, true);
     }
+    indDocument::Report(result);
     if (result != indDocument::kOk) return false;
     AddRecent(path);
     AfterDocumentChange(true);
@@ -509,9 +521,10 @@ bool cuiMain::CmdSaveAs() {
 bool cuiMain::SaveTo(const std::string& path) {
     int result;
     {
-        BusyCursor busy;
-        result = m_doc.Save(path);
+        BusyCursor busy;  // while the file is written; messages come after
+        result = m_doc.Save(path, true);
     }
+    indDocument::Report(result);
     if (result != indDocument::kOk) return false;
     AddRecent(path);
     m_settings.CurrentDirectory = m_doc.CurrentDirectory();
@@ -523,7 +536,9 @@ bool cuiMain::SaveTo(const std::string& path) {
 
 bool cuiMain::CmdOpenRecent(int position) {
     if (position < 0 || position >= static_cast<int>(m_settings.Recent.size())) return false;
-    return CmdOpenPath(m_settings.Recent[static_cast<size_t>(position)]);
+    // A copy: opening reorders the list.
+    const std::string path = m_settings.Recent[static_cast<size_t>(position)];
+    return CmdOpenPath(path);
 }
 
 // ---- cloning --------------------------------------------------------------------------------
@@ -682,6 +697,20 @@ void cuiMain::ChangeModel(int designation) {
     }
 }
 
+void cuiMain::SetMakerMode(bool on) {
+    if (on == m_makerMode) return;
+    m_makerMode = on;
+    // Later, from the event loop: the request may come from a key the tree is handling.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_tree || !m_leftPanel) return;
+            m_tree.reset();
+            BuildTree();
+        },
+        Qt::QueuedConnection);
+}
+
 void cuiMain::ShowAbout() {
     if (!m_form) return;
     auto* about = new dlgAbout(m_form->windowIcon(), m_form);
@@ -689,8 +718,7 @@ void cuiMain::ShowAbout() {
 }
 
 void cuiMain::ShowHelpContents() {
-    const std::string file =
-        platform::executableFolder() + "/" + GTex().GetText("GI_Sys_MyHelpFile");
+    const std::string file = DataFolder(m_prefix) + "/" + GTex().GetText("GI_Sys_MyHelpFile");
     cuiHelpTopic::Show({file, "contents"}, file);
 }
 
@@ -775,7 +803,13 @@ bool cuiMain::CanPrintCurrent() const {
 
 std::string cuiMain::RecentFile(int n) const {
     if (n < 0 || n >= static_cast<int>(m_settings.Recent.size())) return {};
-    return m_settings.Recent[static_cast<size_t>(n)];
+    // As the File menu shows it: the file name alone when it lies in the current folder.
+    const std::string& path = m_settings.Recent[static_cast<size_t>(n)];
+    const QFileInfo info(platform::fromAnsi(path));
+    const QString folder = QDir::cleanPath(platform::fromAnsi(m_doc.CurrentDirectory()));
+    if (QString::compare(QDir::cleanPath(info.absolutePath()), folder, Qt::CaseInsensitive) == 0)
+        return platform::toAnsi(info.fileName());
+    return path;
 }
 
 int32_t cuiMain::GetSetting(Setting setting) const {
@@ -820,7 +854,13 @@ void cuiMain::OpenSetWindow(SetWindow, int32_t) {
 }
 
 void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {
-    cuiHelpTopic::Show(cuiHelpTopic::Resolve(helpFile, context), helpFile);
+    // The handler names the file beside the program; an installed program keeps it with its
+    // other run-time files.
+    std::string file = helpFile;
+    const std::string exe = platform::executableFolder() + "/";
+    if (!QFileInfo::exists(platform::fromAnsi(file)) && file.compare(0, exe.size(), exe) == 0)
+        file = DataFolder(m_prefix) + "/" + file.substr(exe.size());
+    cuiHelpTopic::Show(cuiHelpTopic::Resolve(file, context), file);
 }
 
 void cuiMain::RefreshTitleAndStatus() {
@@ -835,6 +875,10 @@ void cuiMain::OnEvent(void* self, const cmcEvent& event) {
 }
 
 void cuiMain::HandleEvent(const cmcEvent& event) {
+    if (event.mode == cmcEvMan::kQuestion) {
+        AnswerQuestion(event.number);
+        return;
+    }
     switch (event.number) {
         case 2:
             if (Events()) {
@@ -852,6 +896,12 @@ void cuiMain::HandleEvent(const cmcEvent& event) {
         case 9:
             if (m_menu) m_menu->Refresh();
             break;
+        case 10:
+            if (m_menu) m_menu->ClearSubmenu(static_cast<int32_t>(event.param1));
+            break;
+        case 11:
+            MirrorMenu(event);
+            break;
         case 20:
             if (m_toolBar) m_toolBar->Refresh();
             break;
@@ -865,6 +915,46 @@ void cuiMain::HandleEvent(const cmcEvent& event) {
                 m_tree->RefreshBankIcons(m_doc.Working(), [this](int bank) {
                     return bank >= 0 && bank < wa::kBlockCount ? BankChannels(bank) : 0;
                 });
+            break;
+        default:
+            break;
+    }
+}
+
+void cuiMain::MirrorMenu(const cmcEvent& event) {
+    if (!m_menu) return;
+    const auto key = static_cast<int32_t>(event.param2);
+    const std::string entry(event.Text());
+    const bool fromSheet = m_sheet && event.param1 == reinterpret_cast<intptr_t>(m_sheet.get());
+    // The "no item" menu only fills an Edit menu that is empty.
+    if (!fromSheet && !m_menu->SubmenuEmpty(key)) return;
+    cuiSheet* sheet = fromSheet ? m_sheet.get() : nullptr;
+    m_menu->FillSubmenu(key, entry, [this, sheet](int32_t itemKey) {
+        // The sheet may have been closed since the menu was filled.
+        if (sheet && m_sheet.get() == sheet) sheet->MenuCommand(itemKey);
+    });
+}
+
+void cuiMain::AnswerQuestion(uint8_t number) {
+    if (!m_sheet || !Events()) return;
+    // A list sheet's parameter is its system letter and list number ("C 3").
+    const std::string& parameter = m_sheet->Parameter();
+    switch (number) {
+        case 31: {
+            const size_t blank = parameter.find(' ');
+            if (blank == std::string::npos) return;
+            const int list = std::atoi(parameter.c_str() + blank + 1);
+            if (list >= 0 && list <= 11) Events()->Answer(list);
+            break;
+        }
+        case 33: {
+            const cuiSheet::Position p = m_sheet->CurrentPosition();
+            if (p.col < 0 || p.row < 0) return;
+            Events()->Answer(m_sheet->At(p.col, p.row).cell.argument);
+            break;
+        }
+        case 40:
+            if (!parameter.empty()) Events()->Answer(static_cast<unsigned char>(parameter[0]));
             break;
         default:
             break;

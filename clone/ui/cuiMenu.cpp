@@ -182,25 +182,48 @@ void cuiMenu::Choose(QAction* action) {
 void cuiMenu::ClearSubmenu(int32_t key) {
     QAction* action = Action(key);
     if (!action || !action->menu()) return;
-    QMenu* sub = action->menu();
-    for (QAction* child : sub->actions()) {
-        std::erase_if(m_items, [child](const Item& i) { return i.action == child; });
-    }
-    sub->clear();
+    action->menu()->clear();
+    m_mirrorCells.clear();
 }
 
-void cuiMenu::FillSubmenu(int32_t key, const std::string& entry) {
+bool cuiMenu::SubmenuEmpty(int32_t key) const {
+    QAction* action = Action(key);
+    return !action || !action->menu() || action->menu()->actions().isEmpty();
+}
+
+void cuiMenu::FillSubmenu(int32_t key, const std::string& entry,
+                          const std::function<void(int32_t itemKey)>& choose) {
     QAction* action = Action(key);
     if (!action) return;
     QMenu* sub = action->menu();
     if (!sub) {
         sub = new QMenu(action->text(), m_bar);
         action->setMenu(sub);
-        connect(sub, &QMenu::aboutToShow, this, &cuiMenu::Refresh);
     }
-    const std::vector<cuiBodyLine> lines = cuiReadBody(entry);
-    size_t index = 0;
-    while (index < lines.size()) Build(lines, index, m_bar, sub);
+    sub->clear();
+    m_mirrorCells.clear();
+    cmcCellObj base;
+    if (GTex().HasKey(entry + "_BasicCell")) base.ParseItem(GTex().GetText(entry + "_BasicCell"));
+    if (!GTex().HasKey(entry + "_Body")) return;
+    // One level: the popup menus of cells are flat lists.
+    for (const cuiBodyLine& line : cuiReadBody(entry)) {
+        auto cell = std::make_unique<cmcCellObj>();
+        cell->ParseItem(line.markup, nullptr, &base);
+        const QString caption = platform::fromAnsi(cell->displayText);
+        if (caption == "-") {
+            sub->addSeparator();
+            continue;
+        }
+        QAction* item = sub->addAction(caption);
+        if (cell->label && !cell->label->empty())
+            item->setShortcut(QKeySequence(platform::fromAnsi(*cell->label)));
+        item->setEnabled((cell->state & cmcCellObj::kDisabled) == 0);
+        const int32_t itemKey = cell->key;
+        connect(item, &QAction::triggered, this, [choose, itemKey] {
+            if (choose) choose(itemKey);
+        });
+        m_mirrorCells.push_back(std::move(cell));
+    }
 }
 
 // ---- cuiToolBar ----------------------------------------------------------------------------

@@ -53,9 +53,14 @@ class cuiMenu : public QObject {
     cmcCellObj* CellOf(QAction* action) const;
     // Every action with a cell, in build order.
     std::vector<QAction*> Actions() const;
-    // Empties the submenu of the item with key; fills it from entry + "_Body".
+    // Empties the submenu of the item with key.
     void ClearSubmenu(int32_t key);
-    void FillSubmenu(int32_t key, const std::string& entry);
+    // Fills the submenu of the item with key from entry + "_Body" (a popup menu mirrored, as the
+    // Edit menu mirrors the current cell's); choosing an item calls choose with the item's key.
+    void FillSubmenu(int32_t key, const std::string& entry,
+                     const std::function<void(int32_t itemKey)>& choose);
+    // Whether the submenu of the item with key holds no items.
+    bool SubmenuEmpty(int32_t key) const;
     // Chooses an item as a click would.
     void Choose(QAction* action);
 
@@ -74,6 +79,7 @@ class cuiMenu : public QObject {
     cmcCellObj m_base;
     std::vector<std::unique_ptr<cmcCellObj>> m_cells;
     std::vector<Item> m_items;
+    std::vector<std::unique_ptr<cmcCellObj>> m_mirrorCells;
 };
 
 class cuiToolBar : public QObject {

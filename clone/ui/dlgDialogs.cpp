@@ -133,6 +133,7 @@ dlgNumberEntry::dlgNumberEntry(Kind kind, int value, QWidget* owner,
 
     setFixedSize(right + 1 + th, bottomOfContent + buttonH / 2);
     cuiCentreOver(this, owner ? owner->window() : nullptr);
+    setEnabled(true);  // usable also while the main window is disabled (a clone job asks)
     m_edit->setFocus();
     m_edit->selectAll();
 }
@@ -314,6 +315,7 @@ cuiInformation::cuiInformation(QWidget* owner, const std::string& caption,
                           b.height());
     connect(m_button, &QPushButton::clicked, this, &QDialog::close);
     if (m_owner) m_owner->setEnabled(false);
+    setEnabled(true);  // a window stays usable while its owner is disabled
     cuiCentreOver(this, owner);
     m_button->setFocus();
 }

@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "MainTestSupport.h"
+#include "clone/model/indWorkArea.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiSelectPopup.h"
@@ -234,4 +235,125 @@ TEST_F(MainFixture, StatusEventsPaintTheStatusPanel) {
     const std::string text = "Channel 12";
     cmcEvMan::Instance()->Send(4, 0x000000FF, 0x00FFFFFF, text.data(), text.size());
     EXPECT_EQ(Main().StatusText(), text);
+}
+
+TEST_F(MainFixture, RecentFilesShowInTheFileMenuAndOpenAgain) {
+    w.Build();
+    cuiMenu& menu = *Main().Menu();
+    menu.Refresh();
+    QAction* first = menu.Action(CL_Menu_File_Recent, 0);
+    QAction* second = menu.Action(CL_Menu_File_Recent, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(first->isEnabled()) << "an empty list shows the first entry disabled";
+    EXPECT_FALSE(second->isVisible());
+
+    const std::string a = dir.file("a.icf"), b = dir.file("b.icf");
+    for (const std::string& path : {a, b}) {
+        Main().saveDialog = [&](std::string& p) {
+            p = path;
+            return true;
+        };
+        Modify(Main());
+        ASSERT_TRUE(Main().CmdSaveAs());
+    }
+    menu.Refresh();
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_EQ(first->text(), "&1 b.icf");
+    EXPECT_EQ(second->text(), "&2 a.icf");
+    EXPECT_TRUE(second->isVisible());
+    menu.Choose(second);
+    EXPECT_EQ(Main().DocumentPath(), a);
+    EXPECT_EQ(w.settings.Recent.front(), a) << "the opened file moves to the top";
+}
+
+TEST_F(MainFixture, CloneWriteIsRefusedWithoutChannelsInUse) {
+    w.Build();
+    for (int list = wa::kListSystem0; list <= wa::kListSystem3; ++list)
+        wa::SetListCount(Main().Document().Working(), list, 0);
+    ASSERT_EQ(Main().ChannelsInUse(), 0);
+    testsupport::MessageScript script;
+    EXPECT_FALSE(Main().CmdCloneWrite());
+    EXPECT_FALSE(Main().CloneBusy());
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\terror\t"), std::string::npos);
+    EXPECT_NE(lines[0].find(GTex().GetText("GI_AppMess_CloneErr_NoActualCh")), std::string::npos);
+}
+
+TEST_F(MainFixture, TheEditMenuMirrorsTheCurrentCellsPopupMenu) {
+    w.Build();
+    ASSERT_TRUE(Main().OpenSheetLink("[St_Common]GI_Sheet_Top"));
+    cuiSheet* sheet = Main().CurrentSheet();
+    QAction* edit = Main().Menu()->Action(CL_Menu_Edit_Top);
+    ASSERT_NE(edit, nullptr);
+    // A cell with a popup menu: its items appear in the Edit menu.
+    bool found = false;
+    for (int r = 0; r < sheet->RowCount() && !found; ++r) {
+        for (int c = 0; c < sheet->ColCount() && !found; ++c) {
+            if (!sheet->At(c, r).cell.PopupMenuName().empty() && sheet->MoveTo(c, r)) found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    sheet->RebuildCellMenu(true);
+    ASSERT_TRUE(maintest::Pump([&] { return edit->menu() && !edit->menu()->actions().isEmpty(); }));
+    ASSERT_NE(sheet->CellMenu(), nullptr);
+    QStringList mirrored, own;
+    for (QAction* a : edit->menu()->actions()) mirrored << a->text();
+    for (QAction* a : sheet->CellMenu()->actions()) own << a->text();
+    EXPECT_EQ(mirrored, own);
+    // Choosing a mirrored item acts on the current cell (and the sheet survives it).
+    for (QAction* a : edit->menu()->actions()) {
+        if (!a->isSeparator() && a->isEnabled()) {
+            a->trigger();
+            break;
+        }
+    }
+    EXPECT_EQ(Main().CurrentSheet(), sheet);
+    // Without a sheet the Edit menu offers the "no item" menu (the window hidden, so that the
+    // periodic task reopens no sheet).
+    w.form->hide();
+    Main().CloseSheet();
+    Main().Menu()->ClearSubmenu(CL_Menu_Edit_Top);
+    Main().Menu()->Refresh();
+    ASSERT_TRUE(maintest::Pump([&] { return !edit->menu()->actions().isEmpty(); }));
+    EXPECT_FALSE(edit->menu()->actions().front()->isEnabled());
+}
+
+TEST_F(MainFixture, TheModelMenuSwitchesTheDesignationAfterTheWarning) {
+    w.Build();
+    cuiMenu& menu = *Main().Menu();
+    QAction* lmr = menu.Action(CL_Model_Lmr);
+    QAction* pmr = menu.Action(CL_Model_Pmr);
+    ASSERT_NE(lmr, nullptr);
+    ASSERT_NE(pmr, nullptr);
+    menu.Refresh();
+    EXPECT_TRUE(lmr->isChecked());
+    {
+        testsupport::MessageScript script("cancel");
+        menu.Choose(pmr);
+        EXPECT_EQ(Main().Document().Designation(), 0);
+        EXPECT_EQ(script.lines().size(), 1u);
+    }
+    testsupport::MessageScript script("ok");
+    menu.Choose(pmr);
+    EXPECT_EQ(Main().Document().Designation(), 1);
+    EXPECT_EQ(w.settings.ModelType, 1);
+    EXPECT_TRUE(pmr->isChecked());
+    EXPECT_FALSE(lmr->isChecked());
+    EXPECT_FALSE(Main().TreeLinks().empty()) << "the tree is built again";
+    EXPECT_GT(Main().Tree()->Widget()->height(), 50) << "and fills its pane";
+    ASSERT_TRUE(maintest::Pump([&] { return Main().CurrentSheet() != nullptr; }));
+}
+
+TEST_F(MainFixture, MakerNodesShowOnlyInMakerMode) {
+    w.Build();
+    const std::string maker = "[St_Common]GI_Sheet_Maker";
+    auto shown = [&] {
+        const auto links = Main().TreeLinks();
+        return std::find(links.begin(), links.end(), maker) != links.end();
+    };
+    ASSERT_TRUE(maintest::Pump([&] { return !shown(); })) << "event 27 removes them";
+    Main().SetMakerMode(true);
+    EXPECT_TRUE(maintest::Pump(shown));
 }
