@@ -219,15 +219,18 @@ std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocume
     std::vector<size_t> differing;
     for (size_t i = 0; i < cells.size(); ++i) {
         if (walk.Key(a, cells[i]) == walk.Key(b, cells[i])) continue;
-        differing.push_back(i);
         indDifference d;
         const WalkCell& c = cells[i];
+        d.a = walk.Show(a, c, nullptr);
+        d.b = walk.Show(b, c, nullptr);
+        // Shown alike (a pattern or a byte behind the text differs): the bytes are reported as
+        // a range below, so nothing hides.
+        if (d.a == d.b) continue;
+        differing.push_back(i);
         d.sheet = sheets[i];
         std::string_view name = cmcCellNames::KeyName(c.key);
         if (Starts(name, "CL_")) name.remove_prefix(3);
         d.caption = std::string(name);
-        d.a = walk.Show(a, c, nullptr);
-        d.b = walk.Show(b, c, nullptr);
         d.category = c.category;
         d.key = c.key;
         d.row = c.row;

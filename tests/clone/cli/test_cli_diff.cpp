@@ -51,7 +51,7 @@ class CliDiff : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(CliDiff, OneNameAndOneSettingGiveTwoLines) {
+TEST_F(CliDiff, OneNameOneSettingAndOneUnshownByteGiveThreeLines) {
     const std::string a = dir.file("a.icf"), b = dir.file("b.icf");
     ASSERT_EQ(document.Save(a, true), 0);
 
@@ -62,6 +62,7 @@ TEST_F(CliDiff, OneNameAndOneSettingGiveTwoLines) {
     r.Store(image);
     const uint8_t squelch = image.GetByte(274);  // squelch level, a setting
     image.SetByte(274, uint8_t(squelch + 1));
+    image.SetByte(0x0300, uint8_t(image.GetByte(0x0300) ^ 0x41));  // shown by no cell
     ASSERT_EQ(document.Save(b, true), 0);
 
     const Run same = Diff(a, a);
@@ -71,16 +72,17 @@ TEST_F(CliDiff, OneNameAndOneSettingGiveTwoLines) {
     const Run r2 = Diff(a, b);
     EXPECT_EQ(r2.status, 1) << r2.err;
     const auto lines = Lines(r2.out);
-    ASSERT_EQ(lines.size(), 2u) << r2.out;
+    ASSERT_EQ(lines.size(), 3u) << r2.out;
     EXPECT_EQ(lines[0], "Conv. channels, row 1\tMch_Text\tCH 1\tNEWNAME") << lines[0];
     EXPECT_EQ(lines[1], "Settings\tSetM_SqlLev\t" + std::to_string(squelch) + "\t" +
                             std::to_string(squelch + 1))
         << lines[1];
+    EXPECT_EQ(lines[2].rfind("Memory\t0x0300-0x0300\t", 0), 0u) << lines[2];
 
     // Swapped, the values swap; a file that cannot be opened gives its file result.
     const Run back = Diff(b, a);
     EXPECT_EQ(back.status, 1);
-    ASSERT_EQ(Lines(back.out).size(), 2u) << back.out;
+    ASSERT_EQ(Lines(back.out).size(), 3u) << back.out;
     EXPECT_NE(Lines(back.out)[0].find("\tNEWNAME\t"), std::string::npos) << back.out;
     const Run missing = Diff(a, dir.file("none.icf"));
     EXPECT_EQ(missing.status, 2);
