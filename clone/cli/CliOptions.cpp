@@ -63,7 +63,8 @@ std::string Usage() {
            "\n"
            "Exit status: 0 on success, else the result code of the clone job or clone file\n"
            "(64 for a usage error, 69 when cancelled, 73 when the output file could not be\n"
-           "written, 74 when the data does not fit the radio's memory).\n";
+           "written, 74 when the data does not fit the radio's memory, 75 when the written\n"
+           "memory did not read back as written).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
@@ -162,6 +163,10 @@ CliSettings ReadSettings() {
         s.clone.highSpeed = std::clamp(*store.readInt("Global", "ComSpeedHigh"), 0, 1) == 1;
         s.clone.clonePwd = std::clamp(*store.readInt("Global", "ClonePwd"), 0, 999999);
     }
+    // The safe write's steps are on unless switched off (0).
+    s.safeWrite.backup = store.readInt("Safe Write", "Backup").value_or(1) != 0;
+    s.safeWrite.changes = store.readInt("Safe Write", "Changes").value_or(1) != 0;
+    s.safeWrite.verify = store.readInt("Safe Write", "Verify").value_or(1) != 0;
     for (int n = 1; n <= 256; ++n) {
         const auto path = store.readString("Port Map", "COM" + std::to_string(n));
         if (path && !path->empty()) s.portMap[n] = *path;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clone/link/indCloneMan.h"
+#include "clone/model/indSafeWrite.h"
 
 namespace q58cli {
 
@@ -19,6 +20,8 @@ constexpr int kExitCannotWrite = 73;  // the output file could not be written
 // The document no longer fits the radio's memory (kept apart from the clone job's 10, a write
 // the radio did not accept).
 constexpr int kExitOverflow = 74;
+// The written memory did not read back as written.
+constexpr int kExitNotVerified = 75;
 
 struct CliOptions {
     std::string command;          // ports, info, read, write, check, channels, normalize
@@ -39,6 +42,7 @@ struct CliOptions {
 struct CliSettings {
     indCloneSettings clone;
     std::map<int, std::string> portMap;
+    safewrite::Steps safeWrite;
 };
 
 std::string Usage();
