@@ -3,6 +3,7 @@
 // (bound: 10 MB) and the time one step takes to record.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "clone/model/indChRecord.h"
@@ -27,7 +28,9 @@ void BM_UndoThousandCellEdits(benchmark::State& state) {
         for (int step = 0; step < 1000; ++step) {
             indChRecord r;
             r.Load(document.Working(), kKindChannel1, step % 100, {2, 2, 0});
-            r.SetText(indField::Name, "E" + std::to_string(step));
+            char name[16];
+            std::snprintf(name, sizeof name, "E%d", step);
+            r.SetText(indField::Name, name);
             r.Store(document.Working());
             document.History().Record("Change Name", document.Working());
         }
