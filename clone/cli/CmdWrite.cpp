@@ -6,13 +6,15 @@
 //      and the fields the write changes are listed on standard output (sheet, caption, value
 //      in the transceiver, value to be written; tab-separated) before the question;
 //   2. the write;
-//   3. the written range is read back and compared byte for byte: "Written and verified.", or
-//      the first differing address with the backup's path (exit kExitNotVerified).
+//   3. the written range is read back and compared byte for byte, up to the end of the used
+//      memory that the radio returns on a read: "Written and verified.", or the first differing
+//      address with the backup's path (exit kExitNotVerified).
 //
 // --no-backup leaves out step 1 (the question then comes without the list), --no-verify step 3;
 // the settings' group "Safe Write" switches them off as well. A backup that cannot be written
 // stops the write before anything is sent.
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -134,7 +136,13 @@ struct SafeWrite {
         std::vector<uint8_t> received(size_t(job.receivedMap.Length()));
         for (int32_t i = 0; i < job.receivedMap.Length(); ++i)
             received[size_t(i)] = job.receivedMap.Element(i);
-        const auto ranges = indCloneSeq::WriteRanges(written, options.maker);
+        // The radio reads back up to the end of its used memory; the write's last block may
+        // reach past it into unused memory (at most 0x5F bytes after the closing text), which
+        // no read returns, so the check ends where the read ends.
+        auto ranges = indCloneSeq::WriteRanges(written, options.maker);
+        const int32_t readEnd = indCloneSeq::ReadEnd(link.Seq().Record());
+        for (cmcCldRange& r : ranges)
+            if (r.last >= r.first && r.last > readEnd) r.last = std::max(readEnd, r.first - 1);
         const int32_t at = safewrite::FirstMismatch(written, job.image, received, ranges);
         if (at < 0) {
             Say("GI_SafeWrite_Verified");
