@@ -53,7 +53,7 @@ cuiCompare::cuiCompare(std::vector<indDifference> differences, Use use, const QS
         m_heading->setText(
             Text(texts.GetText(write ? "GI_SafeWrite_NoChanges" : "GI_Compare_Equal")));
     else if (write)
-        m_heading->setText(Text(texts.GetText("GI_SafeWrite_Changes")));
+        m_heading->setText(Text(texts.GetText("GI_SafeWrite_ChangesWindow")));
     m_heading->setVisible(!m_heading->text().isEmpty());
     m_heading->setWordWrap(true);
 
