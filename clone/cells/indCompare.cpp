@@ -127,7 +127,36 @@ class WalkScope {
         cap.cell = &cell;
         cap.canvas = &canvas;
         indActiveCell::Serve(cap, false);
-        // A text painted as segments (channel names) is read back through the font.
+        // A text painted as segments (channel names) shows as its editing form, the text the
+        // segment editor opens on (Enter only asks for that editor; nothing changes).
+        if (cap.displayText.empty() && canvas.segmentChars > 0) {
+            std::string edit;
+            bool asked = false;
+            struct Catch {
+                std::string* text;
+                bool* asked;
+                static void Take(void* data, cmcCellCapsule&, const cmcEditRequest& r) {
+                    auto* self = static_cast<Catch*>(data);
+                    if (r.kind != cmcEditRequest::kSegmentEditor) return;
+                    self->text->assign(r.text);
+                    *self->asked = true;
+                }
+            } take{&edit, &asked};
+            cmcCellCanvas editCanvas;
+            cmcCellCapsule enter;
+            enter.ownerView = &view;
+            enter.keyCode = cmcCellCapsule::kKeyEnter;
+            enter.cell = &cell;
+            enter.canvas = &editCanvas;
+            enter.editCallback = &Catch::Take;
+            enter.editData = &take;
+            indActiveCell::Serve(enter, false);
+            if (asked) {
+                while (!edit.empty() && edit.back() == ' ') edit.pop_back();
+                return edit;
+            }
+        }
+        // Else read back through the font.
         if (cap.displayText.empty() && canvas.segmentChars > 0) {
             std::string text;
             for (int i = 0; i < canvas.segmentChars && i < cmcCellCanvas::kMaxSegmentChars; ++i) {

@@ -58,7 +58,7 @@ TEST_F(CliDiff, OneNameOneSettingAndOneUnshownByteGiveThreeLines) {
     cmcEeprom& image = document.Working();
     indChRecord r;
     ASSERT_TRUE(r.Load(image, kKindChannel1, 0, {2, 2, 0}));
-    r.SetText(indField::Name, "NEWNAME");
+    r.SetText(indField::Name, "S5B8");  // letters and digits painted alike: stored text shown
     r.Store(image);
     const uint8_t squelch = image.GetByte(274);  // squelch level, a setting
     image.SetByte(274, uint8_t(squelch + 1));
@@ -73,7 +73,7 @@ TEST_F(CliDiff, OneNameOneSettingAndOneUnshownByteGiveThreeLines) {
     EXPECT_EQ(r2.status, 1) << r2.err;
     const auto lines = Lines(r2.out);
     ASSERT_EQ(lines.size(), 3u) << r2.out;
-    EXPECT_EQ(lines[0], "Conv. channels, row 1\tMch_Text\tCH 1\tNEWNAME") << lines[0];
+    EXPECT_EQ(lines[0], "Conv. channels, row 1\tMch_Text\tCH 1\tS5B8") << lines[0];
     EXPECT_EQ(lines[1], "Settings\tSetM_SqlLev\t" + std::to_string(squelch) + "\t" +
                             std::to_string(squelch + 1))
         << lines[1];
@@ -83,7 +83,7 @@ TEST_F(CliDiff, OneNameOneSettingAndOneUnshownByteGiveThreeLines) {
     const Run back = Diff(b, a);
     EXPECT_EQ(back.status, 1);
     ASSERT_EQ(Lines(back.out).size(), 3u) << back.out;
-    EXPECT_NE(Lines(back.out)[0].find("\tNEWNAME\t"), std::string::npos) << back.out;
+    EXPECT_NE(Lines(back.out)[0].find("\tS5B8\t"), std::string::npos) << back.out;
     const Run missing = Diff(a, dir.file("none.icf"));
     EXPECT_EQ(missing.status, 2);
 }
