@@ -33,5 +33,6 @@ int main(int argc, char** argv) {
     if (options.command == "write") return q58cli::RunWrite(options, settings);
     if (options.command == "channels") return q58cli::RunChannels(options, settings);
     if (options.command == "normalize") return q58cli::RunNormalize(options, settings);
+    if (options.command == "diff") return q58cli::RunDiff(options, settings);
     return q58cli::RunCheck(options, settings);
 }
