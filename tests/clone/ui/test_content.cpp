@@ -639,7 +639,6 @@ const std::set<std::string> kForLaterWindows = {
     "GI_Sys_Printer_FontPoints",
     "GI_Sys_Maker",
     "GI_Sys_AppTitleRev",
-    "GI_WarningCheckList",
     "GI_Sheet_Sel_Text_Style",
     "GI_Sheet_Sel_Text_Cells",
     "GI_Sheet_Sel_Text_BasicCell",
