@@ -32,6 +32,7 @@
 #include "clone/ui/cuiPaint.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
+#include "clone/ui/cuiStMch.h"
 #include "clone/ui/cuiTree.h"
 #include "clone/ui/dlgDialogs.h"
 #include "platform/Clock.h"
@@ -172,6 +173,7 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     m_treeImages = std::move(treeImages);
     m_barImages = std::move(barImages);
     indActiveCell::SetHost(this);
+    cuiStMch::Register();
     cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
     // Sheets serve their cells through the program's cell handler.
     cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
