@@ -31,6 +31,7 @@
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiPaint.h"
 #include "clone/ui/cuiSelectPopup.h"
+#include "clone/ui/cuiSetWin.h"
 #include "clone/ui/cuiSheet.h"
 #include "clone/ui/cuiStMch.h"
 #include "clone/ui/cuiTree.h"
@@ -140,6 +141,7 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
 }
 
 cuiMain::~cuiMain() {
+    delete m_setWindow.data();  // closes as with OK while the document still exists
     if (Events()) Events()->Unsubscribe(&cuiMain::OnEvent, this);
     if (indActiveCell::Host() == this) {
         indActiveCell::SetHost(nullptr);
@@ -856,8 +858,19 @@ void cuiMain::OpenSheet(std::string_view link) {
     OpenSheetLink(std::string(link));
 }
 
-void cuiMain::OpenSetWindow(SetWindow, int32_t) {
-    // The set windows of the channel sheet join the editor separately.
+void cuiMain::OpenSetWindow(SetWindow window, int32_t channelIndex) {
+    if (m_setWindow || !m_form) return;
+    // The calling sheet's letter tells the channel's system: "L" LTR, otherwise Passport.
+    const bool ltr = m_sheet && !m_sheet->Parameter().empty() && m_sheet->Parameter()[0] == 'L';
+    const cuiSetWin::Kind kind = window == SetWindow::Repeaters    ? cuiSetWin::Kind::Repeaters
+                                 : window == SetWindow::TalkGroups ? cuiSetWin::Kind::TalkGroups
+                                                                   : cuiSetWin::Kind::BlackList;
+    cmcCellCapsule asking;
+    asking.servedArgument = channelIndex;
+    m_setWindow = new cuiSetWin(m_form, kind, channelIndex, ltr ? 1 : 0, &asking, &m_treeImages,
+                                [this] { StartWarningRefresh(); });
+    m_setWindow->show();
+    if (cuiSheet* sheet = m_setWindow->Sheet(); sheet && sheet->Grid()) sheet->Grid()->setFocus();
 }
 
 void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {
@@ -971,4 +984,8 @@ void cuiMain::AnswerQuestion(uint8_t number) {
 int cuiMain::BankChannels(int) const {
     // The channel counts per bank come with the bank sheet's list operations.
     return 0;
+}
+
+cuiSetWin* cuiMain::OpenedSetWindow() const {
+    return m_setWindow.data();
 }

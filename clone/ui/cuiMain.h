@@ -55,6 +55,7 @@ class cuiTree;
 class cuiSheet;
 class cuiStatusPanel;
 class cuiProgressWindow;
+class cuiSetWin;
 
 // The settings the editor reads and changes; the program's settings store fills it before the
 // user interface is built and takes it back when the main window closes.
@@ -184,6 +185,7 @@ class cuiMain : public QObject, public indCellHost {
     cuiMenu* Menu() const { return m_menu.get(); }
     cuiToolBar* ToolBar() const { return m_toolBar.get(); }
     cuiTree* Tree() const { return m_tree.get(); }
+    cuiSetWin* OpenedSetWindow() const;
     QWidget* TreePane() const { return m_leftPanel; }
     QWidget* SheetPane() const { return m_rightPanel; }
     const std::vector<QIcon>& TreeImages() const { return m_treeImages; }
@@ -271,6 +273,7 @@ class cuiMain : public QObject, public indCellHost {
     std::unique_ptr<indCloneMan> m_cloneMan;
     std::unique_ptr<indCloneSeq> m_cloneSeq;
     QPointer<cuiProgressWindow> m_progress;
+    QPointer<cuiSetWin> m_setWindow;  // the open set window, if any
     cmcTaskPtr m_task;
     int64_t m_warningDue = -1;  // uptime at which the warning check runs; -1 none
 };
