@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include <QLineEdit>
 #include "clone/cells/cmcCellCapsule.h"
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/cmcEvMan.h"
@@ -26,10 +27,13 @@
 #include "clone/link/indCloneSeq.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
+
+#include "clone/ui/cuiCharEdit.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiHelpTopic.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiPaint.h"
+#include "clone/ui/cuiSegText.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSetWin.h"
 #include "clone/ui/cuiSheet.h"
@@ -176,6 +180,10 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     m_barImages = std::move(barImages);
     indActiveCell::SetHost(this);
     cuiStMch::Register();
+    cuiSheet::SetSegmentEditorOpener(
+        [this](cuiSheet& sheet, cmcCellCapsule& capsule, const cmcEditRequest& request) {
+            OpenSegmentEditor(sheet, capsule, request);
+        });
     cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
     // Sheets serve their cells through the program's cell handler.
     cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
@@ -988,4 +996,49 @@ int cuiMain::BankChannels(int) const {
 
 cuiSetWin* cuiMain::OpenedSetWindow() const {
     return m_setWindow.data();
+}
+
+void cuiMain::OpenSegmentEditor(cuiSheet& sheet, cmcCellCapsule& capsule,
+                                const cmcEditRequest& request) {
+    cuiGrid* grid = sheet.Grid();
+    if (!grid) return;
+    const cuiSheet::Position at = sheet.CurrentPosition();
+    QPointer<cuiGrid> alive(grid);
+    // The result goes back to the cell as an entered text, while its sheet still exists.
+    auto answer = [alive, &sheet, at](const std::string& text) {
+        if (!alive) return;
+        std::string entered = text;
+        sheet.SendCapsule(at.col, at.row, 0, 0, &entered);
+    };
+    const QPoint below = grid->mapToGlobal(grid->CellRect(at.col, at.row).bottomLeft());
+    const bool character = capsule.cell && capsule.cell->key == CL_CEdit;
+    if (character) {
+        const uint32_t pattern =
+            static_cast<uint32_t>(std::strtoul(std::string(request.text).c_str(), nullptr, 16));
+        auto* editor = new cuiCharEdit(m_form, pattern, [answer](uint32_t p) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%04X", p & 0xFFFFu);
+            answer(text);
+        });
+        m_charEditor = editor;
+        editor->adjustSize();
+        editor->move(below);
+        editor->show();
+        return;
+    }
+    auto* window = new cuiSegText(std::string(request.text), request.selectionLength > 0, &capsule,
+                                  grid, answer, &m_treeImages);
+    m_segText = window;
+    window->move(below);
+    window->show();
+    window->activateWindow();
+    window->TextBox()->setFocus();
+}
+
+cuiSegText* cuiMain::OpenedSegmentText() const {
+    return m_segText.data();
+}
+
+cuiCharEdit* cuiMain::OpenedCharEditor() const {
+    return m_charEditor.data();
 }

@@ -618,10 +618,6 @@ const std::set<std::string> kForLaterWindows = {
     "GI_Sys_Printer_FontPoints",
     "GI_Sys_Maker",
     "GI_Sys_AppTitleRev",
-    "GI_Sheet_Sel_Text_Style",
-    "GI_Sheet_Sel_Text_Cells",
-    "GI_Sheet_Sel_Text_BasicCell",
-    "GI_AppInd_CharacterEditorCaption",
 };
 }  // namespace
 
