@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "clone/cells/cmcCellNames.h"
@@ -145,7 +146,10 @@ cuiSegText::cuiSegText(const std::string& text, bool selectAll, const cmcCellCap
     if (m_sheet) {
         m_sheet->Show();
         HookSheet();
-        resize(std::max(m_sheet->FullWidth() + 14, 240),
+        // Sheet, its vertical scroll bar, the panel borders and the bevels.
+        const int extra =
+            style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * 5 + 2 * 2 + 2 * 2 + 4;
+        resize(std::max(m_sheet->FullWidth() + extra, 240),
                textHeight * 2 + 2 + m_sheet->FullHeight() * 5 / 8 + ok->sizeHint().height() + 24);
     }
     if (auto* ev = cmcEvMan::Instance()) ev->Subscribe(&cuiSegText::OnEvent, this);

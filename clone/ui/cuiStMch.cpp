@@ -133,6 +133,20 @@ void cuiStMch::SetParameter(const std::string& parameter) {
     m_entryCount = ComputeEntryCount();
 }
 
+void cuiStMch::StyleItem(std::string_view item) {
+    cuiSheet::StyleItem(item);
+    if (g_windowChannel < 0 || !IsSetWindowLetter(m_letter)) return;
+    if (StartsWith(item, "TitleString") || StartsWith(item, "TitleColor")) {
+        if (StartsWith(item, "TitleString")) {
+            char buf[512];
+            std::snprintf(buf, sizeof buf, " %s (%s - CH:%3d)", m_title.c_str(),
+                          g_windowSystem == 1 ? "LTR" : "Passport", m_channel + 1);
+            m_title = buf;
+        }
+        m_titleColour = 0x0000FFFF;  // yellow
+    }
+}
+
 void cuiStMch::Directive(std::string_view d) {
     if (StartsWith(d, "Only_Print")) {
         if (ChannelListState().mode == 0) m_skipLines = std::max(0, NumberAfter(d.substr(10)));

@@ -38,6 +38,8 @@ class cuiStMch : public cuiSheet {
 
     void SetParameter(const std::string& parameter) override;
     void Directive(std::string_view directive) override;
+    // In a set window the title names the channel (" <title> (<system> - CH:<n>)", yellow).
+    void StyleItem(std::string_view item) override;
     void ParseRows() override;
     void Layout() override;
     std::string PrintTitle() override;
