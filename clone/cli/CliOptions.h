@@ -22,6 +22,8 @@ constexpr int kExitCannotWrite = 73;  // the output file could not be written
 constexpr int kExitOverflow = 74;
 // The written memory did not read back as written.
 constexpr int kExitNotVerified = 75;
+// The warning check list found errors (check reports them, write refuses the file).
+constexpr int kExitDataErrors = 65;
 
 struct CliOptions {
     std::string command;          // ports, info, read, write, check, channels, normalize

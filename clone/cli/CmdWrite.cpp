@@ -1,5 +1,6 @@
-// q58clone write FILE: opens a clone file as the editor does (checks, expand, normalise), packs
-// it as the editor packs before a write, shows the range it will write and writes it into the
+// q58clone write FILE: opens a clone file as the editor does (checks, expand, normalise),
+// refuses it with the list when the warning check list finds errors (before the port is opened),
+// packs it as the editor packs before a write, shows the range it will write and writes it into the
 // transceiver (adapted to the oldest memory layout when the transceiver has it), safely:
 //
 //   1. the transceiver's memory is read and kept as a backup clone file (safewrite, per ESN),
@@ -23,6 +24,7 @@
 #include "clone/cells/indCompare.h"
 #include "clone/cli/CliDocument.h"
 #include "clone/cli/CliLink.h"
+#include "clone/cli/CliWarnings.h"
 #include "clone/cli/Commands.h"
 #include "clone/image/cmcEeprom.h"
 #include "clone/model/indSafeWrite.h"
@@ -165,6 +167,12 @@ int RunWrite(const CliOptions& options, const CliSettings& settings) {
     auto document = NewDocument();
     const int loaded = OpenDocument(*document, options.file);
     if (loaded != 0) return loaded;
+    const indWarnResult warnings = RunWarnings(*document);
+    if (warnings.errorCount > 0) {
+        std::fprintf(stderr, "%s\n", GTex().GetTextBlock("GI_Mess_DataError").c_str());
+        PrintWarnings(warnings, stderr);
+        return kExitDataErrors;
+    }
     CliLink link(options, settings);
     if (!link.Ready()) return kExitUsage;
     SafeWrite write(link, options, *document);

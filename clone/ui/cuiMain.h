@@ -57,6 +57,10 @@ class cuiTree;
 class cuiSheet;
 class cuiStatusPanel;
 class cuiProgressWindow;
+class cuiSetWin;
+class cuiSegText;
+class cuiCharEdit;
+struct cmcEditRequest;
 
 // The settings the editor reads and changes; the program's settings store fills it before the
 // user interface is built and takes it back when the main window closes.
@@ -186,6 +190,12 @@ class cuiMain : public QObject, public indCellHost {
     cuiMenu* Menu() const { return m_menu.get(); }
     cuiToolBar* ToolBar() const { return m_toolBar.get(); }
     cuiTree* Tree() const { return m_tree.get(); }
+    cuiSetWin* OpenedSetWindow() const;
+    // The segment text window or character editor a cell asked for (kSegmentEditor requests;
+    // CL_CEdit opens the character editor).
+    void OpenSegmentEditor(cuiSheet& sheet, cmcCellCapsule& capsule, const cmcEditRequest& request);
+    cuiSegText* OpenedSegmentText() const;
+    cuiCharEdit* OpenedCharEditor() const;
     QWidget* TreePane() const { return m_leftPanel; }
     QWidget* SheetPane() const { return m_rightPanel; }
     const std::vector<QIcon>& TreeImages() const { return m_treeImages; }
@@ -274,6 +284,9 @@ class cuiMain : public QObject, public indCellHost {
     std::unique_ptr<indCloneMan> m_cloneMan;
     std::unique_ptr<indCloneSeq> m_cloneSeq;
     QPointer<cuiProgressWindow> m_progress;
+    QPointer<cuiSetWin> m_setWindow;  // the open set window, if any
+    QPointer<cuiSegText> m_segText;
+    QPointer<cuiCharEdit> m_charEditor;
     cmcTaskPtr m_task;
     int64_t m_warningDue = -1;  // uptime at which the warning check runs; -1 none
 };
