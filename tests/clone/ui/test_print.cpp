@@ -1,0 +1,323 @@
+// Printing: margins, page planning, one sheet split into column and row pages that repeat the
+// fixed parts, the font shrunk to fit, Print All with the set-window sheets of trunked channels,
+// Cancel, and the command line that prints a clone file to PDF. Pages are checked through the
+// PDF itself (poppler's pdfinfo and pdftotext).
+#include <gtest/gtest.h>
+
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <memory>
+
+#include "SheetTestSupport.h"
+#include "clone/cells/cmcRecordKind.h"
+#include "clone/model/indWorkArea.h"
+#include "clone/ui/cuiPrint.h"
+
+using namespace sheettest;
+
+namespace {
+
+const char* kEntries =
+    "#TP_Wide_Style\n"
+    "(TitleString=Wide sheet)(FixedCols=1)(FixedRows=1)\n"
+    "#TP_Wide_BasicCell\n"
+    "{-<WH}\n"
+    "#TP_Wide_Cells\n"
+    "Fixhead|ColA_wwwwwwwwwwwwwwwwww|ColB_wwwwwwwwwwwwwwwwww|ColC_wwwwwwwwwwwwwwwwww|"
+    "ColD_wwwwwwwwwwwwwwwwww|ColE_wwwwwwwwwwwwwwwwww|ColF_wwwwwwwwwwwwwwwwww\n"
+    "Rowhead|a|b|c|d|e|f\n"
+    "#\n"
+    "#TP_Tall_Style\n"
+    "(TitleString=Tall sheet)(FixedRows=1)\n"
+    "#TP_Tall_BasicCell\n"
+    "{-<WH}\n"
+    "#TP_Tall_Cells\n"
+    "Tophead|Second\n"
+    ":(LoopFrom 90)\n"
+    "{(%CL_Mch_Text[0])}Row_000|{(%CL_Mch_FreqR[0])}Value\n"
+    ":(LoopTo)\n"
+    "#\n"
+    "#TP_Snug_Style\n"
+    "(TitleString=Snug sheet)\n"
+    "#TP_Snug_BasicCell\n"
+    "{-<WH}\n"
+    "#TP_Snug_Cells\n"
+    "Snug_wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww\n"
+    "#\n"
+    "#TP_Spans_Style\n"
+    "(TitleString=Spans)(FixedCols=1)(FixedRows=1)\n"
+    "#TP_Spans_BasicCell\n"
+    "{-<WH}\n"
+    "#TP_Spans_Cells\n"
+    "F|Alone|Pair_heading|{+}\n"
+    "R|a_wwwwwwwwwwwwwwwwwwwwwww|x_wwwwwww|y_wwwwwwwwwwwwwwwwwwwww\n"
+    "#\n"
+    "#TP_NoPrint_Style\n"
+    "(TitleString=Hidden)(NoPrint)\n"
+    "#TP_NoPrint_Cells\n"
+    "Nothing\n"
+    "#\n";
+
+// Text of every page of a PDF (pdftotext), in page order.
+std::vector<std::string> PdfPages(const std::string& path) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+    EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string all = p.readAllStandardOutput().toStdString();
+    std::vector<std::string> pages;
+    size_t at = 0;
+    for (size_t ff; (ff = all.find('\f', at)) != std::string::npos; at = ff + 1)
+        pages.push_back(all.substr(at, ff - at));
+    return pages;
+}
+
+// The page count pdfinfo reports (-1 when it fails).
+int PdfPageCount(const std::string& path) {
+    QProcess p;
+    p.start("pdfinfo", {QString::fromStdString(path)});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return -1;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The first non-blank text of a page: the print title at the top left.
+std::string FirstWords(const std::string& page) {
+    const size_t start = page.find_first_not_of(" \n");
+    if (start == std::string::npos) return {};
+    const size_t end = page.find("  ", start);
+    return page.substr(start, std::min(end, page.find('\n', start)) - start);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+// A PDF printer at 120 dots per inch (display scale 1) on a page of the given size.
+struct PdfTarget {
+    testsupport::TempDir dir;
+    std::string path = dir.file("out.pdf");
+    QPrinter printer{QPrinter::HighResolution};
+    cuiPrintRect rect;
+
+    explicit PdfTarget(QSizeF millimetres, int dpi = 120) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(path));
+        printer.setResolution(dpi);
+        printer.setPageSize(QPageSize(millimetres, QPageSize::Millimeter));
+        printer.setFullPage(true);
+        rect = cuiPrintMargins(GTex().GetText("GI_Sys_Printer_Margins", 0), dpi, printer.width(),
+                               printer.height());
+    }
+};
+
+// Keyed cells show "<key name initial><argument>", e.g. "Row_7".
+cuiCellServe RowHandler() {
+    return [](cmcCellCapsule& c, bool) -> uint8_t {
+        if (c.cell) {
+            c.displayText =
+                (c.cell->key == CL_Mch_Text ? "Row_" : "Val_") + std::to_string(c.cell->argument);
+        }
+        return 0;
+    };
+}
+
+class Print : public ::testing::Test {
+  protected:
+    Env env{kEntries};
+    Host host;
+};
+
+}  // namespace
+
+TEST(PrintMargins, MillimetresBecomePrinterPixelsTruncated) {
+    struct Case {
+        const char* text;
+        int dpi, width, height;
+        cuiPrintRect want;
+    } cases[] = {
+        // 10 mm at 600 dpi: 236.22 pixels.
+        {"10,10,10,10", 600, 4960, 7016, {236, 236, 4723, 6779}},
+        {"15,20,0,5", 300, 2480, 3508, {177, 236, 2480, 3448}},
+        // Missing and bad values count as no margin; nothing is read past the text.
+        {"", 600, 1000, 2000, {0, 0, 1000, 2000}},
+        {"x,10", 254, 1000, 2000, {0, 100, 1000, 2000}},
+        {"-5,1e9,nan,3", 254, 1000, 2000, {0, 0, 1000, 1970}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cuiPrintMargins(c.text, c.dpi, c.width, c.height), c.want) << c.text;
+}
+
+TEST(PrintPlan, PagesRepeatTheFixedPartAndNeverCutASpan) {
+    using V = std::vector<cuiPrintSpan>;
+    // Fixed 10; room for 30 more on each page.
+    EXPECT_EQ(cuiPlanPages({10, 10, 10, 10, 10, 10, 10}, 1, 40), (V{{1, 3}, {4, 3}}));
+    // An entry wider than the page still gets a page of its own.
+    EXPECT_EQ(cuiPlanPages({10, 100, 10}, 1, 40), (V{{1, 1}, {2, 1}}));
+    // Nothing beyond the fixed part: no pages.
+    EXPECT_EQ(cuiPlanPages({10}, 1, 40), V{});
+    // Entry 4 continues entry 3: the first page ends before 3 instead of between them.
+    auto spans = [](int i) { return i == 4; };
+    EXPECT_EQ(cuiPlanPages({10, 10, 10, 10, 10}, 1, 40, spans), (V{{1, 2}, {3, 2}}));
+    // A span that cannot be kept whole (the page would be empty) is cut.
+    auto always = [](int i) { return i >= 2; };
+    EXPECT_EQ(cuiPlanPages({10, 10, 10, 10}, 1, 25, always), (V{{1, 1}, {2, 1}, {3, 1}}));
+}
+
+TEST_F(Print, AWideSheetIsSplitIntoColumnPagesEachWithTheFixedColumn) {
+    PdfTarget pdf({105, 148});  // A6
+    {
+        cuiSheetPrinter printer(pdf.printer, 120);
+        const int pages = printer.PrintLink("TP_Wide", pdf.rect);
+        EXPECT_GT(pages, 1);
+        printer.End();
+        EXPECT_EQ(PdfPageCount(pdf.path), pages);
+    }
+    const auto pages = PdfPages(pdf.path);
+    ASSERT_GT(pages.size(), 1u);
+    std::string all;
+    for (const std::string& page : pages) {
+        EXPECT_EQ(FirstWords(page), "Wide sheet");
+        EXPECT_NE(page.find("PG-Q58LM Rev. 1.0"), std::string::npos);
+        EXPECT_NE(page.find("VEXA Inc."), std::string::npos);
+        EXPECT_NE(page.find("Fixhead"), std::string::npos);
+        EXPECT_NE(page.find("Rowhead"), std::string::npos);
+        all += page;
+    }
+    // Every other column exactly once, in order.
+    size_t last = 0;
+    for (const char* col : {"ColA", "ColB", "ColC", "ColD", "ColE", "ColF"}) {
+        EXPECT_EQ(Count(all, col), 1u) << col;
+        const size_t at = all.find(col);
+        EXPECT_GT(at, last) << col;
+        last = at;
+    }
+}
+
+TEST_F(Print, ATallSheetIsSplitIntoRowPagesEachWithTheFixedRow) {
+    PdfTarget pdf({105, 148});
+    cuiSheetPrinter printer(pdf.printer, 120);
+    printer.SetHandler(RowHandler());
+    const int pages = printer.PrintLink("TP_Tall", pdf.rect);
+    printer.End();
+    ASSERT_GT(pages, 1);
+    const auto texts = PdfPages(pdf.path);
+    ASSERT_EQ(static_cast<int>(texts.size()), pages);
+    std::string all;
+    for (const std::string& page : texts) {
+        EXPECT_EQ(Count(page, "Tophead"), 1u);
+        all += page;
+    }
+    for (int r = 0; r < 90; ++r) {
+        const std::string row = "Row_" + std::to_string(r) + " ";
+        EXPECT_EQ(Count(all, row), 1u) << row;
+    }
+    // A row page is full before the next begins: the font was not shrunk.
+    EXPECT_EQ(printer.LastFontSize(), 9 * 120 / 72);
+}
+
+TEST_F(Print, ASheetSlightlyTooLargeIsPrintedOnOnePageWithASmallerFont) {
+    const int font = 9 * 120 / 72;
+    int width = 0;
+    {
+        std::vector<QIcon> none;
+        auto sheet = cuiSheet::Create(nullptr, "TP_Snug", &none);
+        sheet->SetHandler(RowHandler());
+        sheet->SetPrinting(1, font);
+        sheet->Layout();
+        width = sheet->ColWidth(0);
+    }
+    ASSERT_GT(width, 100);
+    // The content is 5% narrower than the sheet (margins of 15 mm each side).
+    const double mm = width * 0.95 * 25.4 / 120 + 30.0;
+    PdfTarget pdf({mm, 148});
+    ASSERT_LT(pdf.rect.Width(), width);
+    cuiSheetPrinter printer(pdf.printer, 120);
+    EXPECT_EQ(printer.PrintLink("TP_Snug", pdf.rect), 1);
+    printer.End();
+    EXPECT_LT(printer.LastFontSize(), font);
+    EXPECT_GT(printer.LastFontSize(), font / 2);
+    const auto texts = PdfPages(pdf.path);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Snug_"), std::string::npos);
+}
+
+TEST_F(Print, ColumnPagesNeverEndInsideASpanningHeading) {
+    // A page wide enough for the fixed column, "a", "x" and half of "y": without the heading
+    // that spans x and y the first page would end between them.
+    std::vector<int> w;
+    {
+        std::vector<QIcon> none;
+        auto sheet = cuiSheet::Create(nullptr, "TP_Spans", &none);
+        sheet->SetPrinting(1, 9 * 120 / 72);
+        sheet->Layout();
+        for (int c = 0; c < 4; ++c) w.push_back(sheet->ColWidth(c));
+    }
+    const int content = w[0] + w[1] + w[2] + w[3] / 2;
+    ASSERT_LE(w[0] + w[2] + w[3], content);
+    PdfTarget pdf({(content + 0.5) * 25.4 / 120 + 30.0, 148});
+    cuiSheetPrinter printer(pdf.printer, 120);
+    ASSERT_EQ(printer.PrintLink("TP_Spans", pdf.rect), 2);
+    printer.End();
+    const auto texts = PdfPages(pdf.path);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("a_w"), std::string::npos);
+    EXPECT_EQ(texts[0].find("x_w"), std::string::npos);
+    for (const char* s : {"Pair_heading", "x_w", "y_w"})
+        EXPECT_NE(texts[1].find(s), std::string::npos) << s;
+}
+
+TEST_F(Print, ASheetThatIsNotPrintablePrintsNothing) {
+    PdfTarget pdf({105, 148});
+    cuiSheetPrinter printer(pdf.printer, 120);
+    EXPECT_EQ(printer.PrintLink("TP_NoPrint", pdf.rect), 0);
+    EXPECT_FALSE(printer.PagePrinted());
+}
+
+TEST_F(Print, PrintAllFollowsPassportChannelsWithTalkGroupsThenBlackLists) {
+    cmcEeprom& image = host.Document().Working();
+    const int passport = wa::ListCount(image, wa::kListSystem0);
+    ASSERT_GE(wa::AddChannel(image, 0), 0);
+    ASSERT_GE(wa::AddChannel(image, 0), 0);
+    ASSERT_EQ(wa::ListCount(image, wa::kListSystem0), passport + 2);
+    PdfTarget pdf({297, 210}, 150);
+    cuiSheetPrinter printer(pdf.printer, 150);
+    cuiPrintJob job(printer, image, {"TP_Wide", "[St_Mch]GI_Sheet_Mch,P 1", "TP_Tall"}, pdf.rect);
+    job.RunToEnd();
+    EXPECT_FALSE(job.Active());
+
+    // The titles of the sheets in order, one entry per run of pages of a sheet.
+    const auto texts = PdfPages(pdf.path);
+    ASSERT_EQ(texts.size(), printer.PageTitles().size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(FirstWords(texts[i]), printer.PageTitles()[i]) << "page " << i;
+    std::vector<std::string> want = {"Wide sheet", "Channels"};
+    for (int i = 0; i < passport + 2; ++i) want.push_back("Talk groups");
+    for (int i = 0; i < passport + 2; ++i) want.push_back("ASID black list");
+    want.push_back("Tall sheet");
+    EXPECT_EQ(printer.SheetTitles(), want);
+    // Afterwards the channel-list state is that of the main window again.
+    EXPECT_EQ(ChannelListState().mode, 0);
+}
+
+TEST_F(Print, CancelStopsEveryFurtherSheet) {
+    PdfTarget pdf({105, 148});
+    cuiSheetPrinter printer(pdf.printer, 120);
+    bool abort = false;
+    printer.SetAbortFlag(&abort);
+    cuiPrintJob job(printer, host.Document().Working(), {"TP_Snug", "TP_Wide", "TP_Tall"},
+                    pdf.rect);
+    ASSERT_TRUE(job.Step());
+    const int before = printer.Pages();
+    EXPECT_EQ(before, 1);
+    abort = true;
+    job.RunToEnd();
+    EXPECT_FALSE(job.Active());
+    EXPECT_EQ(printer.Pages(), before);
+    EXPECT_EQ(PdfPageCount(pdf.path), before);
+}
