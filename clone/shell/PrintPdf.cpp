@@ -12,7 +12,7 @@
 #include "clone/model/indDocument.h"
 #include "clone/text/cmcGTex.h"
 #include "clone/ui/cuiMain.h"
-#include "clone/ui/cuiPrint.h"
+#include "clone/ui/cuiPrintSession.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -57,18 +57,11 @@ int runPrintPdf(int argc, char** argv) {
             printer.setOutputFileName(QFile::decodeName(out.c_str()));
             printer.setResolution(kPdfDpi);
             printer.setPageSize(QPageSize(QPageSize::A4));
-            printer.setFullPage(true);
+            // Most sheets are wide tables.
+            printer.setPageOrientation(QPageLayout::Landscape);
             printer.setDocName(QFile::decodeName(file.c_str()));
-            const int dpi = printer.resolution();
-            const cuiPrintRect rect =
-                cuiPrintMargins(GTex().HasKey("GI_Sys_Printer_Margins")
-                                    ? GTex().GetText("GI_Sys_Printer_Margins", 0)
-                                    : std::string(),
-                                dpi, printer.width(), printer.height());
-            cuiSheetPrinter sheets(printer, dpi);
-            cuiPrintJob job(sheets, main.Document().Working(), main.TreeLinks(), rect);
-            job.RunToEnd();
-            if (!sheets.Succeeded() || printer.printerState() == QPrinter::Error) {
+            if (!cuiPrintSession::PrintAllNow(printer, main.TreeLinks(),
+                                              main.Document().Working())) {
                 std::fprintf(stderr, "Cannot write '%s'.\n", out.c_str());
                 status = kWriteFailedStatus;
             }

@@ -55,6 +55,7 @@ class cuiTree;
 class cuiSheet;
 class cuiStatusPanel;
 class cuiProgressWindow;
+class cuiPrintSession;
 
 // The settings the editor reads and changes; the program's settings store fills it before the
 // user interface is built and takes it back when the main window closes.
@@ -166,6 +167,14 @@ class cuiMain : public QObject, public indCellHost {
     // The clone information dialog while it is open.
     QWidget* InformationDialog() const { return m_information; }
 
+    // --- printing ---------------------------------------------------------------------------
+    // Print Current (all false) or Print All (all true): printer setup, then one sheet per tick
+    // of the periodic task. False when no job started (no sheet shown, no printer, cancelled).
+    bool StartPrint(bool all);
+    // A print preview of the same pages.
+    void PrintPreview(bool all);
+    cuiPrintSession& PrintSession() { return *m_printSession; }
+
     // --- other commands ---------------------------------------------------------------------
     void CmdPortDialog();
     // COM numbers the user mapped to device paths (shown in the port dialog).
@@ -272,5 +281,6 @@ class cuiMain : public QObject, public indCellHost {
     std::unique_ptr<indCloneSeq> m_cloneSeq;
     QPointer<cuiProgressWindow> m_progress;
     cmcTaskPtr m_task;
+    std::unique_ptr<cuiPrintSession> m_printSession;
     int64_t m_warningDue = -1;  // uptime at which the warning check runs; -1 none
 };

@@ -1,8 +1,8 @@
 #include "clone/ui/cuiPrint.h"
 
 #include <QFontMetrics>
-#include <QWidget>
 #include <QPagedPaintDevice>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +11,6 @@
 #include "clone/cells/cmcRecordKind.h"
 #include "clone/cells/indActiveCell.h"
 #include "clone/image/cmcEeprom.h"
-#include "clone/model/indChRecord.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
 #include "clone/ui/cuiPaint.h"
@@ -296,7 +295,11 @@ cuiPrintJob::cuiPrintJob(cuiSheetPrinter& printer, cmcEeprom& image, std::vector
 
 void cuiPrintJob::PrintFollowUp(const char* link, int list, int count, bool repeaters,
                                 bool blackList) {
-    if (list >= 0 && wa::HasWorkArea(m_image)) wa::SetListCount(m_image, list, count);
+    // The list count and the channel-list state are those of the set window while it prints,
+    // and the main window's again afterwards (printing changes nothing in the document).
+    const bool counted = list >= 0 && wa::HasWorkArea(m_image);
+    const int savedCount = counted ? wa::ListCount(m_image, list) : 0;
+    if (counted) wa::SetListCount(m_image, list, count);
     cmcChannelListState& state = ChannelListState();
     const cmcChannelListState saved = state;
     state.mode = m_mode;
@@ -304,6 +307,7 @@ void cuiPrintJob::PrintFollowUp(const char* link, int list, int count, bool repe
     state.blackListWindow = blackList;
     m_printer.PrintLink(link, m_rect);
     state = saved;
+    if (counted) wa::SetListCount(m_image, list, savedCount);
 }
 
 bool cuiPrintJob::Step() {
@@ -325,17 +329,13 @@ bool cuiPrintJob::Step() {
                                                       : m_blackLists);
     const bool records =
         wa::HasWorkArea(m_image) && channel >= 0 && channel < wa::kRecordsPerSystem;
-    const int32_t record = records ? wa::RecordAddress(system, channel) : 0;
     m_printer.SetChannel(channel);
     if (m_repeaters > 0) {
-        const int n = records ? std::min<int>(m_image.GetByte(record + rec::kRepeaterCount),
-                                              rec::kRepeaterMax)
-                              : 0;
+        const int n = records ? wa::Repeaters(m_image, system, channel) : 0;
         PrintFollowUp(kRepeaterLink, wa::kListRepeaters, n, true, false);
         --m_repeaters;
     } else if (m_talkGroups > 0) {
-        const int n =
-            records ? std::min<int>(m_image.GetByte(record + rec::kTrunk), rec::kTalkGroupMax) : 0;
+        const int n = records ? wa::TalkGroups(m_image, system, channel) : 0;
         PrintFollowUp(kTalkGroupLink, wa::kListTalkGroups, n, false, false);
         --m_talkGroups;
     } else if (m_blackLists > 0) {
@@ -344,8 +344,12 @@ bool cuiPrintJob::Step() {
     } else {
         m_printer.SetChannel(0);
         const std::string& link = m_links[m_node];
-        m_printer.PrintLink(link, m_rect);
         const cuiSheetLink l = cuiSheetLink::Parse(link);
+        // A channel sheet of a system without channels is not printed.
+        const bool emptyChannels =
+            l.key == "GI_Sheet_Mch" && !l.parameter.empty() && wa::HasWorkArea(m_image) &&
+            wa::ListCount(m_image, wa::kListSystem0 + wa::SystemOfLetter(l.parameter[0])) <= 0;
+        if (!emptyChannels) m_printer.PrintLink(link, m_rect);
         if (l.key == "GI_Sheet_Mch" && !l.parameter.empty() && wa::HasWorkArea(m_image)) {
             if (l.parameter[0] == 'P') {
                 m_total = std::clamp(wa::ListCount(m_image, wa::kListSystem0 + 0), 0,
