@@ -6,16 +6,19 @@
 
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
+#include <QPushButton>
 #include <memory>
 
+#include "MainTestSupport.h"
+#include "PrintTestSupport.h"
 #include "SheetTestSupport.h"
 #include "clone/cells/cmcRecordKind.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/ui/cuiPrint.h"
+#include "clone/ui/cuiPrintSession.h"
 
 using namespace sheettest;
+using namespace printtest;
 
 namespace {
 
@@ -59,44 +62,6 @@ const char* kEntries =
     "#TP_NoPrint_Cells\n"
     "Nothing\n"
     "#\n";
-
-// Text of every page of a PDF (pdftotext), in page order.
-std::vector<std::string> PdfPages(const std::string& path) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(path), "-"});
-    EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const std::string all = p.readAllStandardOutput().toStdString();
-    std::vector<std::string> pages;
-    size_t at = 0;
-    for (size_t ff; (ff = all.find('\f', at)) != std::string::npos; at = ff + 1)
-        pages.push_back(all.substr(at, ff - at));
-    return pages;
-}
-
-// The page count pdfinfo reports (-1 when it fails).
-int PdfPageCount(const std::string& path) {
-    QProcess p;
-    p.start("pdfinfo", {QString::fromStdString(path)});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return -1;
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(out);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// The first non-blank text of a page: the print title at the top left.
-std::string FirstWords(const std::string& page) {
-    const size_t start = page.find_first_not_of(" \n");
-    if (start == std::string::npos) return {};
-    const size_t end = page.find("  ", start);
-    return page.substr(start, std::min(end, page.find('\n', start)) - start);
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-    return n;
-}
 
 // A PDF printer at 120 dots per inch (display scale 1) on a page of the given size.
 struct PdfTarget {
@@ -285,6 +250,9 @@ TEST_F(Print, PrintAllFollowsPassportChannelsWithTalkGroupsThenBlackLists) {
     ASSERT_GE(wa::AddChannel(image, 0), 0);
     ASSERT_GE(wa::AddChannel(image, 0), 0);
     ASSERT_EQ(wa::ListCount(image, wa::kListSystem0), passport + 2);
+    wa::SetListCount(image, wa::kListTalkGroups, 7);
+    cmcEeprom before;
+    before.Assign(image);
     PdfTarget pdf({297, 210}, 150);
     cuiSheetPrinter printer(pdf.printer, 150);
     cuiPrintJob job(printer, image, {"TP_Wide", "[St_Mch]GI_Sheet_Mch,P 1", "TP_Tall"}, pdf.rect);
@@ -301,8 +269,11 @@ TEST_F(Print, PrintAllFollowsPassportChannelsWithTalkGroupsThenBlackLists) {
     for (int i = 0; i < passport + 2; ++i) want.push_back("ASID black list");
     want.push_back("Tall sheet");
     EXPECT_EQ(printer.SheetTitles(), want);
-    // Afterwards the channel-list state is that of the main window again.
+    // Afterwards the channel-list state and the list counts are those of the main window
+    // again: printing changes nothing in the document.
     EXPECT_EQ(ChannelListState().mode, 0);
+    EXPECT_EQ(wa::ListCount(image, wa::kListTalkGroups), 7);
+    EXPECT_TRUE(image.Equal(before));
 }
 
 TEST_F(Print, CancelStopsEveryFurtherSheet) {
@@ -320,4 +291,112 @@ TEST_F(Print, CancelStopsEveryFurtherSheet) {
     EXPECT_FALSE(job.Active());
     EXPECT_EQ(printer.Pages(), before);
     EXPECT_EQ(PdfPageCount(pdf.path), before);
+}
+
+// ---- Printing from the main window ------------------------------------------------------------
+
+namespace {
+
+struct MainPrint {
+    maintest::MainWindow w;
+    testsupport::TempDir dir;
+    std::string path = dir.file("job.pdf");
+    int setups = 0;
+
+    MainPrint() {
+        w.Build();
+        w.main->PrintSession().setupDialog = [this](QPrinter& p, QWidget*) {
+            ++setups;
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(QString::fromStdString(path));
+            p.setResolution(150);
+            return true;
+        };
+        EXPECT_TRUE(w.main->OpenSheetLink(w.main->TreeLinks().front()));
+    }
+    cuiPrintSession& Session() { return w.main->PrintSession(); }
+    // Runs the periodic task until the job ends; the number of steps.
+    int RunOut() {
+        int steps = 0;
+        while (Session().Active() && steps < 10000) {
+            w.main->RunPeriodicStep();
+            ++steps;
+        }
+        return steps;
+    }
+};
+
+}  // namespace
+
+TEST(PrintFromMain, PrintAllPrintsOneSheetPerTickWhileTheWindowIsDisabled) {
+    MainPrint m;
+    const size_t sheets = m.w.main->TreeLinks().size();
+    ASSERT_TRUE(m.w.main->StartPrint(true));
+    EXPECT_EQ(m.setups, 1);
+    EXPECT_FALSE(m.w.form->isEnabled());
+    EXPECT_FALSE(m.w.main->QueryClose());
+    ASSERT_NE(m.Session().Dialog(), nullptr);
+    EXPECT_TRUE(m.Session().Dialog()->isVisible());
+    EXPECT_EQ(m.Session().PagesPrinted(), 0);
+    // No trunked channels in the initial file: one tree node per step, then the end.
+    EXPECT_EQ(m.RunOut(), static_cast<int>(sheets) + 1);
+    EXPECT_TRUE(m.w.form->isEnabled());
+    EXPECT_EQ(m.Session().Dialog(), nullptr);
+    EXPECT_GT(m.Session().PagesPrinted(), static_cast<int>(sheets) / 2);
+    EXPECT_EQ(PdfPageCount(m.path), m.Session().PagesPrinted());
+}
+
+TEST(PrintFromMain, PrintCurrentPrintsTheShownSheetOnly) {
+    MainPrint m;
+    const std::string title = m.w.main->CurrentSheet()->PrintTitle();
+    ASSERT_TRUE(m.w.main->StartPrint(false));
+    EXPECT_EQ(m.RunOut(), 2);
+    const auto titles = PageTitles(m.path);
+    ASSERT_FALSE(titles.empty());
+    for (const std::string& t : titles) EXPECT_EQ(t, title);
+}
+
+TEST(PrintFromMain, CancelInThePrintingDialogStopsEveryFurtherSheet) {
+    MainPrint m;
+    ASSERT_TRUE(m.w.main->StartPrint(true));
+    m.w.main->RunPeriodicStep();
+    const int pages = m.Session().PagesPrinted();
+    ASSERT_GT(pages, 0);
+    ASSERT_NE(m.Session().CancelButton(), nullptr);
+    m.Session().CancelButton()->click();
+    EXPECT_TRUE(m.Session().Aborted());
+    m.RunOut();
+    EXPECT_FALSE(m.Session().Active());
+    EXPECT_TRUE(m.w.form->isEnabled());
+    EXPECT_EQ(m.Session().PagesPrinted(), pages);
+    EXPECT_EQ(PdfPageCount(m.path), pages);
+}
+
+TEST(PrintFromMain, NothingStartsWithoutAPrinterASheetOrTheSetup) {
+    MainPrint m;
+    // The setup dialog cancelled.
+    m.Session().setupDialog = [&](QPrinter&, QWidget*) {
+        ++m.setups;
+        return false;
+    };
+    EXPECT_FALSE(m.w.main->StartPrint(true));
+    EXPECT_EQ(m.setups, 1);
+    EXPECT_TRUE(m.w.form->isEnabled());
+    EXPECT_EQ(m.Session().Dialog(), nullptr);
+    // No printer: the box, and no setup.
+    {
+        testsupport::MessageScript script;
+        m.Session().printerAvailable = [] { return false; };
+        EXPECT_FALSE(m.w.main->StartPrint(false));
+        EXPECT_EQ(m.setups, 1);
+        const auto lines = script.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("No printer is set up"), std::string::npos) << lines[0];
+        m.Session().printerAvailable = {};
+    }
+    // No sheet shown.
+    m.w.main->CloseSheet();
+    EXPECT_FALSE(m.w.main->StartPrint(true));
+    EXPECT_EQ(m.setups, 1);
+    EXPECT_FALSE(testsupport::fileExists(m.path));
 }
