@@ -17,6 +17,8 @@ constexpr int kExitCannotWrite = 73;  // the output file could not be written
 // The document no longer fits the radio's memory (kept apart from the clone job's 10, a write
 // the radio did not accept).
 constexpr int kExitOverflow = 74;
+// The warning check list found errors (check reports them, write refuses the file).
+constexpr int kExitDataErrors = 65;
 
 struct CliOptions {
     std::string command;          // ports, info, read, write, check, channels, normalize

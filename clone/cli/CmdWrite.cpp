@@ -1,13 +1,15 @@
-// q58clone write FILE: opens a clone file as the editor does (checks, expand, normalise), packs
-// it as the editor packs before a write, shows the range it will write, asks unless --yes, and
-// writes it into the transceiver (adapted to the oldest memory layout when the transceiver has
-// it).
+// q58clone write FILE: opens a clone file as the editor does (checks, expand, normalise),
+// refuses it with the list when the warning check list finds errors (before the port is opened),
+// packs it as the editor packs before a write, shows the range it will write, asks unless --yes,
+// and writes it into the transceiver (adapted to the oldest memory layout when the transceiver
+// has it).
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "clone/cli/CliDocument.h"
 #include "clone/cli/CliLink.h"
+#include "clone/cli/CliWarnings.h"
 #include "clone/cli/Commands.h"
 #include "clone/image/cmcEeprom.h"
 #include "clone/text/cmcGTex.h"
@@ -30,6 +32,12 @@ int RunWrite(const CliOptions& options, const CliSettings& settings) {
     auto document = NewDocument();
     const int loaded = OpenDocument(*document, options.file);
     if (loaded != 0) return loaded;
+    const indWarnResult warnings = RunWarnings(*document);
+    if (warnings.errorCount > 0) {
+        std::fprintf(stderr, "%s\n", GTex().GetTextBlock("GI_Mess_DataError").c_str());
+        PrintWarnings(warnings, stderr);
+        return kExitDataErrors;
+    }
     cmcEeprom image;
     if (!document->PrepareWrite(image)) {
         indDocument::Report(indDocument::kOverflow);

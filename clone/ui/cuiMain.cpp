@@ -21,6 +21,7 @@
 #include "clone/cells/cmcCellCapsule.h"
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/cmcEvMan.h"
+#include "clone/cells/indWarnCheck.h"
 #include "clone/link/indCloneMan.h"
 #include "clone/link/indCloneSeq.h"
 #include "clone/model/indWorkArea.h"
@@ -32,6 +33,7 @@
 #include "clone/ui/cuiPrintSession.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
+#include "clone/ui/cuiStMch.h"
 #include "clone/ui/cuiTree.h"
 #include "clone/ui/dlgDialogs.h"
 #include "platform/Clock.h"
@@ -176,10 +178,30 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     m_treeImages = std::move(treeImages);
     m_barImages = std::move(barImages);
     indActiveCell::SetHost(this);
+    cuiStMch::Register();
     cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
     // Sheets serve their cells through the program's cell handler.
     cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
-        return serveOverride ? serveOverride(c) : indActiveCell::Serve(c, notify);
+        if (serveOverride) return serveOverride(c);
+        // A cell that reports changes restarts the warning refresh.
+        struct Relay {
+            cmcCellCapsule::ChangeCallback callback;
+            void* data;
+            bool changed = false;
+        } relay{c.changeCallback, c.changeData};
+        c.changeCallback = [](void* data, cmcCellCapsule& capsule, uint32_t bits) {
+            auto& r = *static_cast<Relay*>(data);
+            r.changed = r.changed || bits != 0;
+            capsule.changeCallback = r.callback;
+            capsule.changeData = r.data;
+            if (r.callback) r.callback(r.data, capsule, bits);
+        };
+        c.changeData = &relay;
+        const uint8_t result = indActiveCell::Serve(c, notify);
+        c.changeCallback = relay.callback;
+        c.changeData = relay.data;
+        if (relay.changed) StartWarningRefresh();
+        return result;
     });
     cuiSheet::SetFontPercent(m_settings.FontSizePercentage);
     const cuiServeFn serve = [this](cmcCellCapsule& c) { return Serve(c); };
@@ -366,9 +388,14 @@ void cuiMain::StartWarningRefresh() {
 }
 
 int cuiMain::RunWarningCheck() {
-    // The warning check list fills these; without it nothing is marked.
-    if (m_tree) m_tree->SetMarks({}, {});
-    return 0;
+    if (!m_tree) return 0;
+    const indWarnResult result = indWarnCheck::Run(m_doc.Working());
+    m_tree->SetMarks(result.errors, result.warnings);
+    if (Events()) {
+        Events()->Post(36);
+        Events()->Post(32);
+    }
+    return result.errorCount;
 }
 
 // ---- document -------------------------------------------------------------------------------
@@ -467,6 +494,7 @@ void cuiMain::AfterDocumentChange(bool opened) {
     if (opened && Events()) Events()->Post(27);
     if (Events()) Events()->Post(13);
     if (m_menu) m_menu->Refresh();
+    StartWarningRefresh();
 }
 
 bool cuiMain::CmdNew() {

@@ -25,39 +25,39 @@ struct Setting {
 };
 
 constexpr Setting kSettings[] = {
-    {273, 1, 0x04},                                   // beep level 4
-    {274, 1, 0x30},                                   // squelch level
-    {275, 1, 0x10},                                   // AF minimum level
-    {276, 1, 2},                                      // microphone gain
-    {328, 1, 255},                                    // no channel held
-    {357, 1, 50},                                     // scan stop timer 5 s
-    {432, 1, 10},                                     // power-save timers
-    {433, 1, 2},    {759, 1, 5},                      // backlight time 5 s
-    {764, 2, 0},                                      // conventional turn-off code
-    {776, 1, 60},                                     // dispatch TX time-out
-    {777, 1, 180},                                    // phone TX time-out
-    {778, 2, 10},                                     // TOT pre-alert
-    {780, 2, 10},                                     // TOT reset time
-    {788, 2, 3000},                                   // group revert
-    {790, 1, 20},                                     // resume delay 2 s
-    {792, 2, 500},                                    // LTR scan delay
-    {794, 2, 500},                                    // Passport scan delay
-    {796, 2, 500},                                    // CD scan delay
-    {798, 2, 500},                                    // CTCSS scan delay
-    {800, 2, 500},                                    // DTCS scan delay
-    {820, 1, 1},                                      // hand-off melody
-    {821, 1, 3},                                      // hand-off retries
-    {822, 2, 250},                                    // hand-off acknowledge wait
-    {824, 2, 1000},                                   // fade time
-    {826, 1, 10},                                     // reacquire time 100 ms
-    {827, 1, 2},                                      // lost-carrier roam start
-    {828, 1, 2},                                      // selected-system roam delay
-    {829, 1, 10},                                     // selective call time
-    {830, 2, 2000},                                   // roaming wait
-    {832, 1, 255},                                    // no special channels
-    {833, 1, 255},  {0x033D, 1, 20},                  // level kept in 10..30
-    {906, 2, 2000},                                   // message hold time
-    {908, 2, 10},                                     // odometer write interval
+    {273, 1, 0x04},                   // beep level 4
+    {274, 1, 0x30},                   // squelch level
+    {275, 1, 0x10},                   // AF minimum level
+    {276, 1, 2},                      // microphone gain
+    {328, 1, 255},                    // no channel held
+    {357, 1, 50},                     // scan stop timer 5 s
+    {432, 1, 10},                     // power-save timers
+    {433, 1, 2},    {759, 1, 5},      // backlight time 5 s
+    {764, 2, 0},                      // conventional turn-off code
+    {776, 1, 60},                     // dispatch TX time-out
+    {777, 1, 180},                    // phone TX time-out
+    {778, 2, 10},                     // TOT pre-alert
+    {780, 2, 10},                     // TOT reset time
+    {788, 2, 3000},                   // group revert
+    {790, 1, 20},                     // resume delay 2 s
+    {792, 2, 500},                    // LTR scan delay
+    {794, 2, 500},                    // Passport scan delay
+    {796, 2, 500},                    // CD scan delay
+    {798, 2, 500},                    // CTCSS scan delay
+    {800, 2, 500},                    // DTCS scan delay
+    {820, 1, 1},                      // hand-off melody
+    {821, 1, 3},                      // hand-off retries
+    {822, 2, 250},                    // hand-off acknowledge wait
+    {824, 2, 1000},                   // fade time
+    {826, 1, 10},                     // reacquire time 100 ms
+    {827, 1, 2},                      // lost-carrier roam start
+    {828, 1, 2},                      // selected-system roam delay
+    {829, 1, 10},                     // selective call time
+    {830, 2, 2000},                   // roaming wait
+    {832, 1, 0},                      // the first channel is the first special channel
+    {833, 1, 255},  {0x033D, 1, 20},  // level kept in 10..30
+    {906, 2, 2000},                   // message hold time
+    {908, 2, 10},                     // odometer write interval
     {910, 1, 255},  {911, 1, 255},   {914, 2, 1000},  // scan interval
 };
 
