@@ -519,11 +519,17 @@ bool cuiMain::CmdOpenPath(const std::string& path) {
 
 bool cuiMain::OpenPath(const std::string& path) {
     auto saveAs = [this](std::string& p) { return AskSavePath(p); };
+    // Reopening the open file offers to save the changes to another file.
+    const std::string current =
+        m_doc.Name().empty() ? m_doc.CurrentDirectory() + "/Untitled" : m_doc.Name();
+    if (m_doc.SaveQuestion(SameFile(path, current), saveAs) == indDocument::Outcome::Cancel)
+        return false;
     int result;
     {
-        BusyCursor busy;
-        result = m_doc.OpenAsking(path, saveAs);
+        BusyCursor busy;  // while the file is read; messages come after
+        result = m_doc.OpenFile(path, true);
     }
+    indDocument::Report(result);
     if (result != indDocument::kOk) return false;
     AddRecent(path);
     AfterDocumentChange(true);
@@ -550,9 +556,10 @@ bool cuiMain::CmdSaveAs() {
 bool cuiMain::SaveTo(const std::string& path) {
     int result;
     {
-        BusyCursor busy;
-        result = m_doc.Save(path);
+        BusyCursor busy;  // while the file is written; messages come after
+        result = m_doc.Save(path, true);
     }
+    indDocument::Report(result);
     if (result != indDocument::kOk) return false;
     AddRecent(path);
     m_settings.CurrentDirectory = m_doc.CurrentDirectory();

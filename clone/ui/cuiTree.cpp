@@ -42,8 +42,11 @@ QIcon WithMark(const QIcon& base, const QIcon& mark) {
 cuiTree::cuiTree(QWidget* panel, const std::string& key, cuiServeFn serve,
                  const std::vector<QIcon>& images)
     : m_serve(std::move(serve)), m_images(images), m_view(new QTreeWidget(panel)) {
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QLayout* layout = panel->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
     layout->addWidget(m_view);
     m_view->setHeaderHidden(true);
     m_view->setColumnCount(1);

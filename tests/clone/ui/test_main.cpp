@@ -319,3 +319,29 @@ TEST_F(MainFixture, TheEditMenuMirrorsTheCurrentCellsPopupMenu) {
     ASSERT_TRUE(maintest::Pump([&] { return !edit->menu()->actions().isEmpty(); }));
     EXPECT_FALSE(edit->menu()->actions().front()->isEnabled());
 }
+
+TEST_F(MainFixture, TheModelMenuSwitchesTheDesignationAfterTheWarning) {
+    w.Build();
+    cuiMenu& menu = *Main().Menu();
+    QAction* lmr = menu.Action(CL_Model_Lmr);
+    QAction* pmr = menu.Action(CL_Model_Pmr);
+    ASSERT_NE(lmr, nullptr);
+    ASSERT_NE(pmr, nullptr);
+    menu.Refresh();
+    EXPECT_TRUE(lmr->isChecked());
+    {
+        testsupport::MessageScript script("cancel");
+        menu.Choose(pmr);
+        EXPECT_EQ(Main().Document().Designation(), 0);
+        EXPECT_EQ(script.lines().size(), 1u);
+    }
+    testsupport::MessageScript script("ok");
+    menu.Choose(pmr);
+    EXPECT_EQ(Main().Document().Designation(), 1);
+    EXPECT_EQ(w.settings.ModelType, 1);
+    EXPECT_TRUE(pmr->isChecked());
+    EXPECT_FALSE(lmr->isChecked());
+    EXPECT_FALSE(Main().TreeLinks().empty()) << "the tree is built again";
+    EXPECT_GT(Main().Tree()->Widget()->height(), 50) << "and fills its pane";
+    ASSERT_TRUE(maintest::Pump([&] { return Main().CurrentSheet() != nullptr; }));
+}
