@@ -14,6 +14,7 @@
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
 #include "clone/ui/cuiPaint.h"
+#include "clone/ui/cuiStMch.h"
 #include "platform/QtPlatform.h"
 
 namespace {
@@ -293,8 +294,8 @@ cuiPrintJob::cuiPrintJob(cuiSheetPrinter& printer, cmcEeprom& image, std::vector
                          const cuiPrintRect& rect)
     : m_printer(printer), m_image(image), m_links(std::move(links)), m_rect(rect) {}
 
-void cuiPrintJob::PrintFollowUp(const char* link, int list, int count, bool repeaters,
-                                bool blackList) {
+void cuiPrintJob::PrintFollowUp(const char* link, int list, int count, int channel, int system,
+                                bool repeaters, bool blackList) {
     // The list count and the channel-list state are those of the set window while it prints,
     // and the main window's again afterwards (printing changes nothing in the document).
     const bool counted = list >= 0 && wa::HasWorkArea(m_image);
@@ -305,7 +306,11 @@ void cuiPrintJob::PrintFollowUp(const char* link, int list, int count, bool repe
     state.mode = m_mode;
     state.repeaterWindow = repeaters;
     state.blackListWindow = blackList;
+    const int windowChannel = cuiStMch::WindowChannel();
+    const int windowSystem = cuiStMch::WindowSystem();
+    cuiStMch::SetWindowChannel(channel, system);
     m_printer.PrintLink(link, m_rect);
+    cuiStMch::SetWindowChannel(windowChannel, windowSystem);
     state = saved;
     if (counted) wa::SetListCount(m_image, list, savedCount);
 }
@@ -332,14 +337,15 @@ bool cuiPrintJob::Step() {
     m_printer.SetChannel(channel);
     if (m_repeaters > 0) {
         const int n = records ? wa::Repeaters(m_image, system, channel) : 0;
-        PrintFollowUp(kRepeaterLink, wa::kListRepeaters, n, true, false);
+        PrintFollowUp(kRepeaterLink, wa::kListRepeaters, n, channel, system, true, false);
         --m_repeaters;
     } else if (m_talkGroups > 0) {
         const int n = records ? wa::TalkGroups(m_image, system, channel) : 0;
-        PrintFollowUp(kTalkGroupLink, wa::kListTalkGroups, n, false, false);
+        PrintFollowUp(kTalkGroupLink, wa::kListTalkGroups, n, channel, system, false, false);
         --m_talkGroups;
     } else if (m_blackLists > 0) {
-        PrintFollowUp(kBlackListLink, -1, 0, false, true);
+        const int n = records ? wa::BlackListBits(m_image, system, channel) : 0;
+        PrintFollowUp(kBlackListLink, kListBlackList, n, channel, system, false, true);
         --m_blackLists;
     } else {
         m_printer.SetChannel(0);

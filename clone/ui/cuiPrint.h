@@ -127,7 +127,11 @@ class cuiPrintJob {
     static constexpr const char* kBlackListLink = "[St_Mch]GI_Sheet_BlackListSetWin,B 11";
 
   private:
-    void PrintFollowUp(const char* link, int list, int count, bool repeaters, bool blackList);
+    // The list count of a set-window sheet: talk groups, repeaters or set black-list bits of
+    // the channel; the sheet is printed for that channel.
+    void PrintFollowUp(const char* link, int list, int count, int channel, int system,
+                       bool repeaters, bool blackList);
+    static constexpr int kListBlackList = 11;
     void Finish();
 
     cuiSheetPrinter& m_printer;

@@ -33,9 +33,10 @@ PdfRun PrintPdf(const std::vector<std::string>& args) {
     return r;
 }
 
+// The first page from `from` on whose title starts with title.
 size_t IndexOf(const std::vector<std::string>& titles, const std::string& title, size_t from = 0) {
     for (size_t i = from; i < titles.size(); ++i)
-        if (titles[i] == title) return i;
+        if (titles[i].rfind(title, 0) == 0) return i;
     return std::string::npos;
 }
 
@@ -73,21 +74,24 @@ TEST(PrintPdf, ARadiosMemoryPrintsTheSetWindowsAfterItsTrunkedChannels) {
     ASSERT_FALSE(titles.empty());
     // Passport: the channel sheet, then talk groups, then black lists; then LTR with repeaters
     // and talk groups.
-    const size_t passport = IndexOf(titles, "Channels");
-    const size_t groups = IndexOf(titles, "Talk groups", passport);
-    const size_t black = IndexOf(titles, "ASID black list", passport);
-    ASSERT_NE(passport, std::string::npos);
-    ASSERT_NE(groups, std::string::npos);
-    ASSERT_NE(black, std::string::npos);
+    const size_t passport = IndexOf(titles, "Channels (Passport)");
+    const size_t groups = IndexOf(titles, "Talk groups (Passport - CH: 1)", passport);
+    const size_t black = IndexOf(titles, "ASID black list (Passport - CH: 1)", passport);
+    const size_t ltr = IndexOf(titles, "Channels (LTR)", passport);
+    const size_t repeaters = IndexOf(titles, "Repeaters (LTR - CH: 1)", ltr);
+    const size_t ltrGroups = IndexOf(titles, "Talk groups (LTR - CH: 1)", ltr);
+    for (size_t at : {passport, groups, black, ltr, repeaters, ltrGroups})
+        ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(passport, groups);
     EXPECT_LT(groups, black);
-    for (size_t i = passport; i < black; ++i)
-        EXPECT_NE(titles[i], "ASID black list") << "page " << i;
-    const size_t ltr = IndexOf(titles, "Channels", black);
-    const size_t repeaters = IndexOf(titles, "Repeaters", black);
-    ASSERT_NE(ltr, std::string::npos);
-    ASSERT_NE(repeaters, std::string::npos);
+    EXPECT_LT(black, ltr);
     EXPECT_LT(ltr, repeaters);
-    EXPECT_LT(repeaters, IndexOf(titles, "Talk groups", repeaters));
+    EXPECT_LT(repeaters, ltrGroups);
+    // No talk-group sheet among the black lists, no repeaters among the LTR talk groups.
+    for (size_t i = black; i < ltr; ++i)
+        EXPECT_EQ(titles[i].rfind("ASID black list (Passport", 0), 0u) << "page " << i;
+    for (size_t i = ltrGroups; i < titles.size(); ++i)
+        EXPECT_NE(titles[i].rfind("Repeaters", 0), 0u) << "page " << i;
 }
 
 TEST(PrintPdf, FailuresExitWithTheirCodeAndSayWhy) {

@@ -43,6 +43,14 @@ inline std::string FirstWords(const std::string& page) {
     return page.substr(start, end - start);
 }
 
+// Runs of blanks made one (pdftotext keeps one blank between the words of a title).
+inline std::string Squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
 // The title of every page.
 inline std::vector<std::string> PageTitles(const std::string& path) {
     std::vector<std::string> titles;

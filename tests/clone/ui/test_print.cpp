@@ -13,9 +13,11 @@
 #include "PrintTestSupport.h"
 #include "SheetTestSupport.h"
 #include "clone/cells/cmcRecordKind.h"
+#include "clone/model/indChRecord.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/ui/cuiPrint.h"
 #include "clone/ui/cuiPrintSession.h"
+#include "clone/ui/cuiStMch.h"
 
 using namespace sheettest;
 using namespace printtest;
@@ -245,11 +247,18 @@ TEST_F(Print, ASheetThatIsNotPrintablePrintsNothing) {
 }
 
 TEST_F(Print, PrintAllFollowsPassportChannelsWithTalkGroupsThenBlackLists) {
+    cuiStMch::Register();
     cmcEeprom& image = host.Document().Working();
-    const int passport = wa::ListCount(image, wa::kListSystem0);
-    ASSERT_GE(wa::AddChannel(image, 0), 0);
-    ASSERT_GE(wa::AddChannel(image, 0), 0);
-    ASSERT_EQ(wa::ListCount(image, wa::kListSystem0), passport + 2);
+    ASSERT_EQ(wa::ListCount(image, wa::kListSystem0), 0);
+    // Two Passport channels with talk groups and blocked ASIDs.
+    for (int i = 0; i < 2; ++i) {
+        const int ch = wa::AddChannel(image, 0);
+        ASSERT_EQ(ch, i);
+        const int32_t r = wa::RecordAddress(0, ch);
+        image.SetByte(r + rec::kName, 'A');
+        image.SetByte(r + rec::kTrunk, static_cast<uint8_t>(2 + i));
+        image.SetByte(r + rec::kBlackList, 0x40);
+    }
     wa::SetListCount(image, wa::kListTalkGroups, 7);
     cmcEeprom before;
     before.Assign(image);
@@ -259,19 +268,30 @@ TEST_F(Print, PrintAllFollowsPassportChannelsWithTalkGroupsThenBlackLists) {
     job.RunToEnd();
     EXPECT_FALSE(job.Active());
 
-    // The titles of the sheets in order, one entry per run of pages of a sheet.
     const auto texts = PdfPages(pdf.path);
     ASSERT_EQ(texts.size(), printer.PageTitles().size());
     for (size_t i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(FirstWords(texts[i]), printer.PageTitles()[i]) << "page " << i;
-    std::vector<std::string> want = {"Wide sheet", "Channels"};
-    for (int i = 0; i < passport + 2; ++i) want.push_back("Talk groups");
-    for (int i = 0; i < passport + 2; ++i) want.push_back("ASID black list");
-    want.push_back("Tall sheet");
+        EXPECT_EQ(FirstWords(texts[i]), Squeezed(printer.PageTitles()[i])) << "page " << i;
+    const std::vector<std::string> want = {"Wide sheet",
+                                           "Channels (Passport)",
+                                           "Talk groups (Passport - CH:  1)",
+                                           "Talk groups (Passport - CH:  2)",
+                                           "ASID black list (Passport - CH:  1)",
+                                           "ASID black list (Passport - CH:  2)",
+                                           "Tall sheet"};
     EXPECT_EQ(printer.SheetTitles(), want);
-    // Afterwards the channel-list state and the list counts are those of the main window
-    // again: printing changes nothing in the document.
+    // The second channel's talk-group sheet lists its three talk groups.
+    std::string groups;
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (printer.PageTitles()[i] == want[3]) groups += texts[i];
+    int rows = 0;  // free entries show their two IDs as 0
+    for (size_t at = 0, end; (end = groups.find('\n', at)) != std::string::npos; at = end + 1)
+        if (Squeezed(groups.substr(at, end - at)) == " 0 0") ++rows;
+    EXPECT_EQ(rows, 3) << groups;
+    // Afterwards the channel-list state, the set window's channel and the list counts are those
+    // of the main window again: printing changes nothing in the document.
     EXPECT_EQ(ChannelListState().mode, 0);
+    EXPECT_EQ(cuiStMch::WindowChannel(), -1);
     EXPECT_EQ(wa::ListCount(image, wa::kListTalkGroups), 7);
     EXPECT_TRUE(image.Equal(before));
 }
