@@ -125,7 +125,9 @@ void cuiSheetPrinter::OnEvent(void* self, const cmcEvent& e) {
             events->Answer(ParameterList(parameter));
             break;
         case kEvAskSheetLetter:
-            events->Answer(parameter.empty() ? 0 : static_cast<unsigned char>(parameter[0]));
+            events->Answer(printer->m_letter   ? static_cast<unsigned char>(printer->m_letter)
+                           : parameter.empty() ? 0
+                                               : static_cast<unsigned char>(parameter[0]));
             break;
         case kEvCurrentChannel:
             events->Answer(printer->m_channel);
@@ -309,7 +311,9 @@ void cuiPrintJob::PrintFollowUp(const char* link, int list, int count, int chann
     const int windowChannel = cuiStMch::WindowChannel();
     const int windowSystem = cuiStMch::WindowSystem();
     cuiStMch::SetWindowChannel(channel, system);
+    m_printer.SetSystemLetter(system == 0 ? 'P' : 'L');
     m_printer.PrintLink(link, m_rect);
+    m_printer.SetSystemLetter(0);
     cuiStMch::SetWindowChannel(windowChannel, windowSystem);
     state = saved;
     if (counted) wa::SetListCount(m_image, list, savedCount);

@@ -69,6 +69,9 @@ class cuiSheetPrinter {
     void SetAbortFlag(const bool* abort) { m_abort = abort; }
     // The channel a set-window sheet shows (answered to the cell handler while it prints).
     void SetChannel(int channel) { m_channel = channel; }
+    // The system letter the cell handler is told while a set-window sheet prints (the letter of
+    // its channel's sheet); 0: the printed sheet's own letter.
+    void SetSystemLetter(char letter) { m_letter = letter; }
 
     // Prints the sheet of link inside rect: the number of pages printed. With print false the
     // sheet is only laid out (nothing is drawn).
@@ -103,6 +106,7 @@ class cuiSheetPrinter {
     bool m_failed = false;
     int m_pages = 0;
     int m_channel = 0;
+    char m_letter = 0;
     int m_lastFontSize = 0;
     cuiSheet* m_current = nullptr;  // the sheet being laid out or drawn (answers questions)
     std::vector<std::string> m_pageTitles;

@@ -14,6 +14,7 @@
 #include "SheetTestSupport.h"
 #include "clone/cells/cmcRecordKind.h"
 #include "clone/model/indChRecord.h"
+#include "clone/model/indRecordKind.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/ui/cuiPrint.h"
 #include "clone/ui/cuiPrintSession.h"
@@ -258,6 +259,14 @@ TEST_F(Print, PrintAllFollowsPassportChannelsWithTalkGroupsThenBlackLists) {
         image.SetByte(r + rec::kName, 'A');
         image.SetByte(r + rec::kTrunk, static_cast<uint8_t>(2 + i));
         image.SetByte(r + rec::kBlackList, 0x40);
+        // The talk groups carry IDs that the sheet must show.
+        for (int t = 0; t < 2 + i; ++t) {
+            indChRecord g;
+            g.Load(image, kKindTalkGroup, t, {0, 0, ch});
+            g.Set(indField::GrpRxId, uint32_t(100 + t));
+            g.SetText(indField::GrpTag, "TG" + std::to_string(i) + std::to_string(t));
+            g.Store(image);
+        }
     }
     wa::SetListCount(image, wa::kListTalkGroups, 7);
     cmcEeprom before;
@@ -284,10 +293,10 @@ TEST_F(Print, PrintAllFollowsPassportChannelsWithTalkGroupsThenBlackLists) {
     std::string groups;
     for (size_t i = 0; i < texts.size(); ++i)
         if (printer.PageTitles()[i] == want[3]) groups += texts[i];
-    int rows = 0;  // free entries show their two IDs as 0
-    for (size_t at = 0, end; (end = groups.find('\n', at)) != std::string::npos; at = end + 1)
-        if (Squeezed(groups.substr(at, end - at)) == " 0 0") ++rows;
-    EXPECT_EQ(rows, 3) << groups;
+    // (Tags are drawn in the display's segment form, the IDs as text.)
+    for (const char* id : {" 100 ", " 101 ", " 102 "})
+        EXPECT_EQ(Count(groups, id), 1u) << id << "\n" << groups;
+    EXPECT_EQ(Count(groups, " 103 "), 0u) << groups;
     // Afterwards the channel-list state, the set window's channel and the list counts are those
     // of the main window again: printing changes nothing in the document.
     EXPECT_EQ(ChannelListState().mode, 0);
