@@ -1,7 +1,7 @@
-// Print All of a fully populated document (249 channels of all four systems, with their talk
-// groups, repeaters and black lists, as the radio simulator holds them) into a PDF: pages per
-// second, and the longest single step of the job, which is what one tick of the main window's
-// periodic task can cost while a job runs (one sheet at most).
+// Print All of a populated document (the radio simulator's memory: channels of all four systems
+// with their talk groups, repeaters and black lists) into a PDF: pages per second, and the longest
+// single step of the job, which is what one tick of the main window's periodic task can cost while
+// a job runs (one sheet at most).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdio>
+
 #include <cstdlib>
 
 #include "clone/cells/cmcEvMan.h"
@@ -26,13 +26,13 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 cuiMain* g_main = nullptr;
 
-// The simulator's memory with 249 channels, saved as a clone file; empty on failure.
-std::string PopulatedFile() {
-    const QString link = g_dir->filePath("sim");
-    const QString save = g_dir->filePath("full.icf");
+// The simulator's memory with a number of channels, saved as a clone file; empty on failure.
+std::string PopulatedFile(int channels) {
+    const QString link = g_dir->filePath(QString("sim%1").arg(channels));
+    const QString save = g_dir->filePath(QString("full%1.icf").arg(channels));
     QProcess sim;
     sim.start(QString(Q58_BIN_DIR) + "/radiosim",
-              {"--link", link, "--save", save, "--channels", "249"});
+              {"--link", link, "--save", save, "--channels", QString::number(channels)});
     if (!sim.waitForStarted(10000)) return {};
     QElapsedTimer t;
     t.start();
@@ -43,6 +43,11 @@ std::string PopulatedFile() {
 }
 
 void BM_PrintAllToPdf(benchmark::State& state) {
+    const std::string file = PopulatedFile(static_cast<int>(state.range(0)));
+    if (file.empty() || g_main->Document().OpenFile(file, true) != indDocument::kOk) {
+        state.SkipWithError("no populated document from the simulator");
+        return;
+    }
     const std::vector<std::string> links = g_main->TreeLinks();
     int pages = 0;
     double worstStepMs = 0;
@@ -75,7 +80,14 @@ void BM_PrintAllToPdf(benchmark::State& state) {
     state.counters["steps"] = benchmark::Counter(steps, benchmark::Counter::kAvgIterations);
     state.counters["worst_step_ms"] = worstStepMs;
 }
-BENCHMARK(BM_PrintAllToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 60 channels: the simulator's radio in service, many trunked channels with their set windows;
+// 249: the channel list full (mostly conventional channels).
+BENCHMARK(BM_PrintAllToPdf)
+    ->Arg(60)
+    ->Arg(249)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -88,27 +100,21 @@ int main(int argc, char** argv) {
     help.SetFile(std::string(Q58_BIN_DIR) + "/PGQ58LMHELP.OVL");
     RegisterHelpGTex(&help);
     cmcEvMan events;
-    int status = 0;
+    const int status = 0;
     {
         QApplication app(argc, argv);
         QTemporaryDir dir;
         g_dir = &dir;
-        const std::string file = PopulatedFile();
         cuiSettings settings;
         QMainWindow form;
         cuiMain main("PGQ58LM", indDocument::kImageSize, settings);
         main.initialFolder = Q58_BIN_DIR;
         main.BuildUI(form, {}, {});
-        if (file.empty() || main.Document().OpenFile(file, true) != indDocument::kOk) {
-            std::fprintf(stderr, "bench_print: no populated document from the simulator\n");
-            status = 1;
-        } else {
-            g_main = &main;
-            benchmark::Initialize(&argc, argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            g_main = nullptr;
-        }
+        g_main = &main;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        g_main = nullptr;
     }
     RegisterHelpGTex(nullptr);
     RegisterGTex(nullptr);

@@ -131,6 +131,9 @@ bool cuiPrintSession::Tick() {
 }
 
 void cuiPrintSession::Finish() {
+    // A printer that refused the document is not a job done.
+    const bool failed = (m_sheets && !m_sheets->Succeeded()) ||
+                        (m_printer && m_printer->printerState() == QPrinter::Error);
     if (m_main) {
         m_main->setEnabled(true);
         m_main->activateWindow();
@@ -139,6 +142,10 @@ void cuiPrintSession::Finish() {
     if (m_dialog) m_dialog->deleteLater();
     m_dialog = nullptr;
     m_cancel = nullptr;
+    if (failed)
+        platform::showMessage(Text("GI_Sys_AppTitle", 0),
+                              GTex().GetTextBlock("GI_AppMess_PrintFailed"),
+                              platform::MsgIcon::Error, platform::MsgButtons::Ok);
 }
 
 bool cuiPrintSession::PrintAllNow(QPrinter& printer, const std::vector<std::string>& links,

@@ -429,3 +429,17 @@ TEST(PrintFromMain, NothingStartsWithoutAPrinterASheetOrTheSetup) {
     EXPECT_EQ(m.setups, 1);
     EXPECT_FALSE(testsupport::fileExists(m.path));
 }
+
+TEST(PrintFromMain, APrinterThatRefusesTheDocumentIsReported) {
+    MainPrint m;
+    m.path = m.dir.file("no/such/folder/job.pdf");
+    testsupport::MessageScript script;
+    ASSERT_TRUE(m.w.main->StartPrint(false));
+    m.RunOut();
+    EXPECT_FALSE(m.Session().Active());
+    EXPECT_TRUE(m.w.form->isEnabled());
+    EXPECT_EQ(m.Session().PagesPrinted(), 0);
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("could not be printed"), std::string::npos) << lines[0];
+}
