@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include <QLineEdit>
 #include "clone/cells/cmcCellCapsule.h"
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/cmcEvMan.h"
@@ -26,12 +27,16 @@
 #include "clone/link/indCloneSeq.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
+
+#include "clone/ui/cuiCharEdit.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiHelpTopic.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiPaint.h"
 #include "clone/ui/cuiPrintSession.h"
+#include "clone/ui/cuiSegText.h"
 #include "clone/ui/cuiSelectPopup.h"
+#include "clone/ui/cuiSetWin.h"
 #include "clone/ui/cuiSheet.h"
 #include "clone/ui/cuiStMch.h"
 #include "clone/ui/cuiTree.h"
@@ -144,7 +149,8 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
 }
 
 cuiMain::~cuiMain() {
-    m_printSession.reset();  // a running job runs out (cancelled) while the handler is there
+    m_printSession.reset();     // a running job runs out (cancelled) while the handler is there
+    delete m_setWindow.data();  // closes as with OK while the document still exists
     if (Events()) Events()->Unsubscribe(&cuiMain::OnEvent, this);
     if (indActiveCell::Host() == this) {
         indActiveCell::SetHost(nullptr);
@@ -179,6 +185,10 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     m_barImages = std::move(barImages);
     indActiveCell::SetHost(this);
     cuiStMch::Register();
+    cuiSheet::SetSegmentEditorOpener(
+        [this](cuiSheet& sheet, cmcCellCapsule& capsule, const cmcEditRequest& request) {
+            OpenSegmentEditor(sheet, capsule, request);
+        });
     cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
     // Sheets serve their cells through the program's cell handler.
     cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
@@ -732,6 +742,20 @@ void cuiMain::ChangeModel(int designation) {
     }
 }
 
+void cuiMain::SetMakerMode(bool on) {
+    if (on == m_makerMode) return;
+    m_makerMode = on;
+    // Later, from the event loop: the request may come from a key the tree is handling.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_tree || !m_leftPanel) return;
+            m_tree.reset();
+            BuildTree();
+        },
+        Qt::QueuedConnection);
+}
+
 void cuiMain::ShowAbout() {
     if (!m_form) return;
     auto* about = new dlgAbout(m_form->windowIcon(), m_form);
@@ -888,8 +912,19 @@ void cuiMain::OpenSheet(std::string_view link) {
     OpenSheetLink(std::string(link));
 }
 
-void cuiMain::OpenSetWindow(SetWindow, int32_t) {
-    // The set windows of the channel sheet join the editor separately.
+void cuiMain::OpenSetWindow(SetWindow window, int32_t channelIndex) {
+    if (m_setWindow || !m_form) return;
+    // The calling sheet's letter tells the channel's system: "L" LTR, otherwise Passport.
+    const bool ltr = m_sheet && !m_sheet->Parameter().empty() && m_sheet->Parameter()[0] == 'L';
+    const cuiSetWin::Kind kind = window == SetWindow::Repeaters    ? cuiSetWin::Kind::Repeaters
+                                 : window == SetWindow::TalkGroups ? cuiSetWin::Kind::TalkGroups
+                                                                   : cuiSetWin::Kind::BlackList;
+    cmcCellCapsule asking;
+    asking.servedArgument = channelIndex;
+    m_setWindow = new cuiSetWin(m_form, kind, channelIndex, ltr ? 1 : 0, &asking, &m_treeImages,
+                                [this] { StartWarningRefresh(); });
+    m_setWindow->show();
+    if (cuiSheet* sheet = m_setWindow->Sheet(); sheet && sheet->Grid()) sheet->Grid()->setFocus();
 }
 
 void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {
@@ -1003,4 +1038,53 @@ void cuiMain::AnswerQuestion(uint8_t number) {
 int cuiMain::BankChannels(int) const {
     // The channel counts per bank come with the bank sheet's list operations.
     return 0;
+}
+
+cuiSetWin* cuiMain::OpenedSetWindow() const {
+    return m_setWindow.data();
+}
+
+void cuiMain::OpenSegmentEditor(cuiSheet& sheet, cmcCellCapsule& capsule,
+                                const cmcEditRequest& request) {
+    cuiGrid* grid = sheet.Grid();
+    if (!grid) return;
+    const cuiSheet::Position at = sheet.CurrentPosition();
+    QPointer<cuiGrid> alive(grid);
+    // The result goes back to the cell as an entered text, while its sheet still exists.
+    auto answer = [alive, &sheet, at](const std::string& text) {
+        if (!alive) return;
+        std::string entered = text;
+        sheet.SendCapsule(at.col, at.row, 0, 0, &entered);
+    };
+    const QPoint below = grid->mapToGlobal(grid->CellRect(at.col, at.row).bottomLeft());
+    const bool character = capsule.cell && capsule.cell->key == CL_CEdit;
+    if (character) {
+        const uint32_t pattern =
+            static_cast<uint32_t>(std::strtoul(std::string(request.text).c_str(), nullptr, 16));
+        auto* editor = new cuiCharEdit(m_form, pattern, [answer](uint32_t p) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%04X", p & 0xFFFFu);
+            answer(text);
+        });
+        m_charEditor = editor;
+        editor->adjustSize();
+        editor->move(below);
+        editor->show();
+        return;
+    }
+    auto* window = new cuiSegText(std::string(request.text), request.selectionLength > 0, &capsule,
+                                  grid, answer, &m_treeImages);
+    m_segText = window;
+    window->move(below);
+    window->show();
+    window->activateWindow();
+    window->TextBox()->setFocus();
+}
+
+cuiSegText* cuiMain::OpenedSegmentText() const {
+    return m_segText.data();
+}
+
+cuiCharEdit* cuiMain::OpenedCharEditor() const {
+    return m_charEditor.data();
 }

@@ -9,11 +9,13 @@
 //   cuiMain main(prefix, capacity, settings);   overlay and help tables named, clone manager made
 //   main.BuildUI(form, treeImages, barImages);  initial file, menu, tool bar, tree, status bar,
 //                                               self check, periodic task started
-//   ... form closes: QueryClose() decides, StorePlacement() writes the placement back ...
+//   ... form closes: QueryClose() decides and stores the placement and tree width ...
 //
 // Sheets are opened by sheet link ("[St_Mch]GI_Sheet_Mch,P 1"): selecting a tree node sends its
-// cell a capsule with key code 13; the handler answers with the command CallSheet, which reaches
-// OpenSheet(link). When no sheet is shown, the periodic task reopens the tree's selected sheet.
+// cell a capsule with key code 13; the cell handler serves the CallSheet cell by calling the host
+// operation OpenSheet(link), which is OpenSheetLink. When no sheet is shown, the periodic task
+// reopens the tree's selected sheet. While a sheet is shown the main window answers the
+// handler's questions 31 (list number), 33 (current channel) and 40 (system letter) from it.
 //
 // For tests that walk every sheet (on the offscreen platform), with the text tables and the event
 // manager registered:
@@ -56,6 +58,10 @@ class cuiSheet;
 class cuiStatusPanel;
 class cuiProgressWindow;
 class cuiPrintSession;
+class cuiSetWin;
+class cuiSegText;
+class cuiCharEdit;
+struct cmcEditRequest;
 
 // The settings the editor reads and changes; the program's settings store fills it before the
 // user interface is built and takes it back when the main window closes.
@@ -193,12 +199,19 @@ class cuiMain : public QObject, public indCellHost {
     cuiMenu* Menu() const { return m_menu.get(); }
     cuiToolBar* ToolBar() const { return m_toolBar.get(); }
     cuiTree* Tree() const { return m_tree.get(); }
+    cuiSetWin* OpenedSetWindow() const;
+    // The segment text window or character editor a cell asked for (kSegmentEditor requests;
+    // CL_CEdit opens the character editor).
+    void OpenSegmentEditor(cuiSheet& sheet, cmcCellCapsule& capsule, const cmcEditRequest& request);
+    cuiSegText* OpenedSegmentText() const;
+    cuiCharEdit* OpenedCharEditor() const;
     QWidget* TreePane() const { return m_leftPanel; }
     QWidget* SheetPane() const { return m_rightPanel; }
     const std::vector<QIcon>& TreeImages() const { return m_treeImages; }
     cuiSettings& Settings() { return m_settings; }
     bool MakerMode() const { return m_makerMode; }
-    void SetMakerMode(bool on) { m_makerMode = on; }
+    // Maker mode on: the tree is built again with the nodes only maker mode shows.
+    void SetMakerMode(bool on);
     // The close query: false while the main window is disabled or when the user cancels the
     // discard question; on true the placement and tree width are stored in the settings.
     bool QueryClose();
@@ -280,6 +293,9 @@ class cuiMain : public QObject, public indCellHost {
     std::unique_ptr<indCloneMan> m_cloneMan;
     std::unique_ptr<indCloneSeq> m_cloneSeq;
     QPointer<cuiProgressWindow> m_progress;
+    QPointer<cuiSetWin> m_setWindow;  // the open set window, if any
+    QPointer<cuiSegText> m_segText;
+    QPointer<cuiCharEdit> m_charEditor;
     cmcTaskPtr m_task;
     std::unique_ptr<cuiPrintSession> m_printSession;
     int64_t m_warningDue = -1;  // uptime at which the warning check runs; -1 none

@@ -610,24 +610,6 @@ const char* const kDerived[] = {"", "_Cells", "_Style", "_BasicCell", "_Body"};
 // the warning check list, and the segment text and character editors. Each must leave this
 // list once the program reads it.
 const std::set<std::string> kForLaterWindows = {
-    "GI_Sheet_RptSetWin_Style",
-    "GI_Sheet_RptSetWin_Cells",
-    "GI_Sheet_RptSetWin_BasicCell",
-    "GI_Sheet_GrpSetWin_Style",
-    "GI_Sheet_GrpSetWin_Cells",
-    "GI_Sheet_GrpSetWin_BasicCell",
-    "GI_Sheet_BlackListSetWin_Style",
-    "GI_Sheet_BlackListSetWin_Cells",
-    "GI_Sheet_BlackListSetWin_BasicCell",
-    "GI_Mess_Confirm_Repeater",
-    "GI_Mess_Confirm_TalkGroup",
-    "GI_Mess_Confirm_ASIDBlackList",
-    "GI_AreaSetBit_Bar",
-    "GI_DecPriTG_Bar",
-    "GI_GrpIdTop_Bar",
-    "GI_AppInd_ChTextSheet",
-    "GI_AppInd_chSheet_Usable_Font",
-    "GI_AppInd_Button_LoadSave",
     "GI_Sys_Dialog_FOpenRpt",
     "GI_Sys_Printer_PrintingDialog",
     "GI_Sys_Printer_NoPrinter",
@@ -636,10 +618,6 @@ const std::set<std::string> kForLaterWindows = {
     "GI_Sys_Printer_FontPoints",
     "GI_Sys_Maker",
     "GI_Sys_AppTitleRev",
-    "GI_Sheet_Sel_Text_Style",
-    "GI_Sheet_Sel_Text_Cells",
-    "GI_Sheet_Sel_Text_BasicCell",
-    "GI_AppInd_CharacterEditorCaption",
 };
 }  // namespace
 

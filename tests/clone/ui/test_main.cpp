@@ -345,3 +345,15 @@ TEST_F(MainFixture, TheModelMenuSwitchesTheDesignationAfterTheWarning) {
     EXPECT_GT(Main().Tree()->Widget()->height(), 50) << "and fills its pane";
     ASSERT_TRUE(maintest::Pump([&] { return Main().CurrentSheet() != nullptr; }));
 }
+
+TEST_F(MainFixture, MakerNodesShowOnlyInMakerMode) {
+    w.Build();
+    const std::string maker = "[St_Common]GI_Sheet_Maker";
+    auto shown = [&] {
+        const auto links = Main().TreeLinks();
+        return std::find(links.begin(), links.end(), maker) != links.end();
+    };
+    ASSERT_TRUE(maintest::Pump([&] { return !shown(); })) << "event 27 removes them";
+    Main().SetMakerMode(true);
+    EXPECT_TRUE(maintest::Pump(shown));
+}

@@ -1,0 +1,127 @@
+// Set windows: header bar, snapshot and Cancel confirmation, placement per sheet key, the main
+// window disabled while one is open.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "MainTestSupport.h"
+#include "clone/cells/cmcRecordKind.h"
+#include "clone/model/indWorkArea.h"
+#include "clone/ui/cuiGrid.h"
+#include "clone/ui/cuiSetWin.h"
+#include "clone/ui/cuiStMch.h"
+
+using namespace maintest;
+
+namespace {
+
+// Waits until a closed window has been deleted (deferred deletes run outside nested loops).
+bool Gone(const QPointer<cuiSetWin>& alive) {
+    return Pump([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    });
+}
+
+struct SetWin : ::testing::Test {
+    MainWindow w;
+    cuiMain& Main() { return *w.main; }
+    cmcEeprom& Image() { return Main().Document().Working(); }
+    // A named channel of a system, shown in its channel sheet.
+    int Channel(int system, const char* name) {
+        const int k = wa::AddChannel(Image(), system);
+        EXPECT_GE(k, 0);
+        for (int i = 0; name[i] && i < 8; ++i)
+            Image().SetByte(wa::RecordAddress(system, k) + 16 + i, static_cast<uint8_t>(name[i]));
+        EXPECT_TRUE(Main().OpenSheetLink(system == 1 ? "[St_Mch]GI_Sheet_Mch,L 2"
+                                                     : "[St_Mch]GI_Sheet_Mch,P 1"));
+        return k;
+    }
+    cuiSetWin* Open(indCellHost::SetWindow kind, int channel) {
+        Main().OpenSetWindow(kind, channel);
+        return Main().OpenedSetWindow();
+    }
+    void Close(cuiSetWin* window) {
+        QPointer<cuiSetWin> alive(window);
+        window->Accept();
+        ASSERT_TRUE(Gone(alive));
+    }
+};
+
+}  // namespace
+
+TEST_F(SetWin, PassportTalkGroupWindowNamesTheChannelAndLimitsTheIdFloor) {
+    w.Build();
+    const int k = Channel(0, "PASSPORT");
+    wa::Put16(Image(), wa::RecordAddress(0, k) + 26, 5);
+    cuiSetWin* window = Open(indCellHost::SetWindow::TalkGroups, k);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ChannelName(), "PASSPORT");
+    const auto texts = window->HeaderTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[1].endsWith(" 10")) << texts[1].toStdString();
+    EXPECT_FALSE(w.form->isEnabled());
+    EXPECT_EQ(ChannelListState().mode, 2);
+    ASSERT_NE(window->Sheet(), nullptr);
+    EXPECT_EQ(window->Sheet()->Letter(), 'G');
+    EXPECT_EQ(window->Sheet()->Channel(), k);
+    // An unchanged record closes at once, and everything is as before.
+    QPointer<cuiSetWin> alive(window);
+    EXPECT_TRUE(window->Cancel());
+    ASSERT_TRUE(Gone(alive));
+    EXPECT_TRUE(w.form->isEnabled());
+    EXPECT_EQ(ChannelListState().mode, 0);
+    EXPECT_EQ(cuiStMch::WindowChannel(), -1);
+}
+
+TEST_F(SetWin, CancelAfterAnEditAsksAndKeepsTheWindowUntilConfirmed) {
+    testsupport::MessageScript messages("cancel,ok");
+    w.Build();
+    const int k = Channel(1, "LTR");
+    cuiSetWin* window = Open(indCellHost::SetWindow::Repeaters, k);
+    ASSERT_NE(window, nullptr);
+    const int32_t repeater1 = wa::RecordAddress(1, k) + 68;
+    const uint32_t before = wa::Get32(Image(), repeater1);
+    wa::Put32(Image(), repeater1, 453125000);
+    EXPECT_TRUE(window->Changed());
+    EXPECT_FALSE(window->Cancel());
+    EXPECT_EQ(Main().OpenedSetWindow(), window);
+    EXPECT_EQ(wa::Get32(Image(), repeater1), 453125000u);
+    ASSERT_EQ(messages.lines().size(), 1u);
+    EXPECT_NE(messages.lines()[0].find("repeater list of this channel has been changed"),
+              std::string::npos)
+        << messages.lines()[0];
+    QPointer<cuiSetWin> alive(window);
+    EXPECT_TRUE(window->Cancel());
+    ASSERT_TRUE(Gone(alive));
+    EXPECT_EQ(wa::Get32(Image(), repeater1), before);
+}
+
+TEST_F(SetWin, ReopeningTheRepeaterWindowRestoresPlaceAndCursor) {
+    cuiSetWin::Placements().clear();
+    w.Build();
+    const int k = Channel(1, "LTR");
+    wa::Put32(Image(), wa::RecordAddress(1, k) + 68, 453000000);
+    wa::Put32(Image(), wa::RecordAddress(1, k) + 78, 454000000);
+    cuiSetWin* window = Open(indCellHost::SetWindow::Repeaters, k);
+    ASSERT_NE(window, nullptr);
+    const QRect place(120, 90, window->minimumWidth() + 60, 420);
+    window->setGeometry(place);
+    cuiStMch* sheet = window->Sheet();
+    ASSERT_NE(sheet, nullptr);
+    bool moved = false;
+    for (int r = sheet->RowCount() - 1; r > sheet->FirstSelectableRow() && !moved; --r)
+        for (int c = sheet->ColCount() - 1; c > sheet->FirstSelectableCol() && !moved; --c)
+            moved = sheet->MoveTo(c, r);
+    ASSERT_TRUE(moved);
+    const cuiSheet::Position cursor = sheet->CurrentPosition();
+    const QRect shown = window->geometry();
+    Close(window);
+
+    window = Open(indCellHost::SetWindow::Repeaters, k);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry(), shown);
+    EXPECT_EQ(window->Sheet()->CurrentPosition().col, cursor.col);
+    EXPECT_EQ(window->Sheet()->CurrentPosition().row, cursor.row);
+    Close(window);
+}
