@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "clone/cells/cmcEvMan.h"
+#include "clone/shell/PrintPdf.h"
 #include "clone/shell/TForm1.h"
 #include "clone/shell/indEnviron.h"
 #include "clone/shell/indMain.h"
@@ -27,6 +28,7 @@ constexpr int kLockFailedStatus = 1;
 }  // namespace
 
 int runCloningProgram(int argc, char** argv) {
+    if (printPdfRequested(argc, argv)) return runPrintPdf(argc, argv);
     QElapsedTimer sinceStart;
     sinceStart.start();
     platform::setProgramName(kModel);

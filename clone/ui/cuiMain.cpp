@@ -33,6 +33,7 @@
 #include "clone/ui/cuiHelpTopic.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiPaint.h"
+#include "clone/ui/cuiPrintSession.h"
 #include "clone/ui/cuiSegText.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSetWin.h"
@@ -99,7 +100,10 @@ cmcEvMan* Events() {
 }  // namespace
 
 cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& settings)
-    : m_prefix(prefix), m_capacity(capacity), m_settings(settings) {
+    : m_prefix(prefix),
+      m_capacity(capacity),
+      m_settings(settings),
+      m_printSession(std::make_unique<cuiPrintSession>()) {
     // 1. The text tables (the program's entry may have named them already).
     const std::string folder = DataFolder(prefix) + "/";
     if (GTex().FileName().empty()) GTex().SetFile(folder + prefix + ".OVL");
@@ -145,6 +149,7 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
 }
 
 cuiMain::~cuiMain() {
+    m_printSession.reset();     // a running job runs out (cancelled) while the handler is there
     delete m_setWindow.data();  // closes as with OK while the document still exists
     if (Events()) Events()->Unsubscribe(&cuiMain::OnEvent, this);
     if (indActiveCell::Host() == this) {
@@ -366,6 +371,8 @@ std::vector<std::string> cuiMain::TreeLinks() const {
 // ---- periodic task --------------------------------------------------------------------------
 
 void cuiMain::RunPeriodicStep() {
+    // A print job prints one sheet per step.
+    if (m_printSession && m_printSession->Active()) m_printSession->Tick();
     if (!m_sheet && m_form && m_form->isVisible()) {
         if (m_tree) {
             if (cmcCellObj* cell = m_tree->SelectedCell()) {
@@ -802,8 +809,10 @@ void cuiMain::RunCommand(Command command, int32_t argument) {
             CmdSaveAs();
             break;
         case Command::PrintCurrent:
+            StartPrint(false);
+            break;
         case Command::PrintAll:
-            CommitEditing();  // printing is not part of this window yet
+            StartPrint(true);
             break;
         case Command::OpenRecent:
             CmdOpenRecent(argument);
@@ -833,6 +842,22 @@ void cuiMain::RunCommand(Command command, int32_t argument) {
             ShowHelpContents();
             break;
     }
+}
+
+bool cuiMain::StartPrint(bool all) {
+    if (Events()) Events()->Post(21);
+    if (!m_sheet) return false;
+    CommitEditing();
+    std::vector<std::string> links = all ? TreeLinks() : std::vector<std::string>{CurrentLink()};
+    return m_printSession->Start(m_form, std::move(links), m_doc.Working());
+}
+
+void cuiMain::PrintPreview(bool all) {
+    if (!m_sheet) return;
+    CommitEditing();
+    const std::vector<std::string> links =
+        all ? TreeLinks() : std::vector<std::string>{CurrentLink()};
+    cuiPrintSession::Preview(m_form, links, m_doc.Working());
 }
 
 bool cuiMain::CanPrintCurrent() const {

@@ -57,6 +57,7 @@ class cuiTree;
 class cuiSheet;
 class cuiStatusPanel;
 class cuiProgressWindow;
+class cuiPrintSession;
 class cuiSetWin;
 class cuiSegText;
 class cuiCharEdit;
@@ -171,6 +172,14 @@ class cuiMain : public QObject, public indCellHost {
     int ChannelsInUse() const;
     // The clone information dialog while it is open.
     QWidget* InformationDialog() const { return m_information; }
+
+    // --- printing ---------------------------------------------------------------------------
+    // Print Current (all false) or Print All (all true): printer setup, then one sheet per tick
+    // of the periodic task. False when no job started (no sheet shown, no printer, cancelled).
+    bool StartPrint(bool all);
+    // A print preview of the same pages.
+    void PrintPreview(bool all);
+    cuiPrintSession& PrintSession() { return *m_printSession; }
 
     // --- other commands ---------------------------------------------------------------------
     void CmdPortDialog();
@@ -288,5 +297,6 @@ class cuiMain : public QObject, public indCellHost {
     QPointer<cuiSegText> m_segText;
     QPointer<cuiCharEdit> m_charEditor;
     cmcTaskPtr m_task;
+    std::unique_ptr<cuiPrintSession> m_printSession;
     int64_t m_warningDue = -1;  // uptime at which the warning check runs; -1 none
 };

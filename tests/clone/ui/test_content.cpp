@@ -611,13 +611,6 @@ const char* const kDerived[] = {"", "_Cells", "_Style", "_BasicCell", "_Body"};
 // list once the program reads it.
 const std::set<std::string> kForLaterWindows = {
     "GI_Sys_Dialog_FOpenRpt",
-    "GI_Sys_Printer_PrintingDialog",
-    "GI_Sys_Printer_NoPrinter",
-    "GI_Sys_Printer_Margins",
-    "GI_Sys_Printer_FrameFont",
-    "GI_Sys_Printer_FontPoints",
-    "GI_Sys_Maker",
-    "GI_Sys_AppTitleRev",
 };
 }  // namespace
 
