@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSplitter>
@@ -241,6 +242,7 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     RefreshTitle();
     // 2. Menu and tool bar.
     m_menu = std::make_unique<cuiMenu>(form.menuBar(), "GI_Menu_Main", serve, &m_barImages);
+    AddPrintPreview();
     auto* bar = new QToolBar(&form);
     bar->setObjectName("MainToolBar");
     bar->setMovable(false);
@@ -850,6 +852,27 @@ bool cuiMain::StartPrint(bool all) {
     CommitEditing();
     std::vector<std::string> links = all ? TreeLinks() : std::vector<std::string>{CurrentLink()};
     return m_printSession->Start(m_form, std::move(links), m_doc.Working());
+}
+
+// A preview of Print All's pages, offered right after Print All in its menu and enabled with it.
+void cuiMain::AddPrintPreview() {
+    QAction* printAll = m_menu->Action(CL_Menu_File_Print_All);
+    if (!printAll) return;
+    QMenu* menu = nullptr;
+    for (QObject* o : printAll->associatedObjects())
+        if ((menu = qobject_cast<QMenu*>(o))) break;
+    if (!menu) return;
+    const QList<QAction*> actions = menu->actions();
+    const qsizetype at = actions.indexOf(printAll);
+    QAction* before = at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr;
+    auto* preview =
+        new QAction(platform::fromAnsi(GTex().GetText("GI_Menu_File_PrintPreview")), menu);
+    preview->setObjectName("PrintPreview");
+    menu->insertAction(before, preview);
+    preview->setEnabled(printAll->isEnabled());
+    QObject::connect(printAll, &QAction::changed, preview,
+                     [printAll, preview] { preview->setEnabled(printAll->isEnabled()); });
+    QObject::connect(preview, &QAction::triggered, preview, [this] { PrintPreview(true); });
 }
 
 void cuiMain::PrintPreview(bool all) {

@@ -244,6 +244,7 @@ class cuiMain : public QObject, public indCellHost {
     virtual int BankChannels(int bank) const;
 
   private:
+    void AddPrintPreview();
     void BuildTree();
     void CommitEditing();
     bool AskSavePath(std::string& path);

@@ -4,6 +4,7 @@
 // PDF itself (poppler's pdfinfo and pdftotext).
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "clone/model/indChRecord.h"
 #include "clone/model/indRecordKind.h"
 #include "clone/model/indWorkArea.h"
+#include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiPrint.h"
 #include "clone/ui/cuiPrintSession.h"
 #include "clone/ui/cuiStMch.h"
@@ -442,4 +444,25 @@ TEST(PrintFromMain, APrinterThatRefusesTheDocumentIsReported) {
     const auto lines = script.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("could not be printed"), std::string::npos) << lines[0];
+}
+
+TEST(PrintFromMain, ThePreviewFollowsPrintAllInItsMenuAndIsEnabledWithIt) {
+    MainPrint m;
+    QAction* printAll = m.w.main->Menu()->Action(CL_Menu_File_Print_All);
+    ASSERT_NE(printAll, nullptr);
+    QMenu* file = nullptr;
+    for (QObject* o : printAll->associatedObjects())
+        if ((file = qobject_cast<QMenu*>(o))) break;
+    ASSERT_NE(file, nullptr);
+    const QList<QAction*> items = file->actions();
+    const qsizetype at = items.indexOf(printAll);
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 1, items.size());
+    QAction* preview = items[at + 1];
+    EXPECT_EQ(preview->objectName(), "PrintPreview");
+    EXPECT_EQ(preview->text(), "Print Pre&view...");
+    printAll->setEnabled(false);
+    EXPECT_FALSE(preview->isEnabled());
+    printAll->setEnabled(true);
+    EXPECT_TRUE(preview->isEnabled());
 }
