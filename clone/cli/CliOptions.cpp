@@ -45,6 +45,11 @@ std::string Usage() {
            "  check FILE        open a clone file as the editor does (checks, expand, normalise)\n"
            "  channels FILE     list the channels of all four systems, tab-separated\n"
            "  normalize IN OUT  open a clone file and save it as the editor does\n"
+           "  export-csv FILE OUT.csv\n"
+           "                    write the conventional channels as comma-separated text\n"
+           "  import-csv FILE IN.csv OUT [--append]\n"
+           "                    take the conventional channels of IN.csv into FILE (in place of\n"
+           "                    its own, or behind them with --append) and save it as OUT\n"
            "\n"
            "Options (defaults from the cloning program's settings):\n"
            "  --port N          use COM N\n"
@@ -55,7 +60,8 @@ std::string Usage() {
            "  --trace FILE      log every frame both ways with a timestamp\n"
            "\n"
            "Exit status: 0 on success, else the result code of the clone job or clone file\n"
-           "(64 for a usage error, 69 when cancelled, 73 when the output file could not be\n"
+           "(64 for a usage error, 65 when rows of a channel file were refused, 66 when an\n"
+           "input file cannot be read, 69 when cancelled, 73 when the output file could not be\n"
            "written, 74 when the data does not fit the radio's memory).\n";
 }
 
@@ -76,6 +82,8 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
             o.highSpeed = true;
         } else if (a == "--maker") {
             o.maker = true;
+        } else if (a == "--append") {
+            o.append = true;
         } else if (a == "--yes" || a == "-y") {
             o.yes = true;
         } else if (a == "--port") {
@@ -109,7 +117,21 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
     }
     o.command = positional[0];
     const bool takesFile = o.command == "write" || o.command == "check" || o.command == "channels";
-    const bool takesTwo = o.command == "normalize";
+    const bool takesTwo = o.command == "normalize" || o.command == "export-csv";
+    if (o.command == "import-csv") {
+        if (positional.size() != 4) {
+            error = "import-csv needs FILE, IN.csv and OUT";
+            return false;
+        }
+        o.file = positional[1];
+        o.input = positional[2];
+        o.output = positional[3];
+        return true;
+    }
+    if (o.append) {
+        error = "--append belongs to import-csv";
+        return false;
+    }
     const bool known =
         takesFile || takesTwo || o.command == "ports" || o.command == "info" || o.command == "read";
     if (!known) {
@@ -118,7 +140,8 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
     }
     if (takesTwo) {
         if (positional.size() != 3) {
-            error = o.command + " needs IN and OUT";
+            error = o.command +
+                    (o.command == "normalize" ? " needs IN and OUT" : " needs FILE and OUT.csv");
             return false;
         }
         o.file = positional[1];

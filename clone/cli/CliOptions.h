@@ -17,6 +17,10 @@ constexpr int kExitCannotWrite = 73;  // the output file could not be written
 // The document no longer fits the radio's memory (kept apart from the clone job's 10, a write
 // the radio did not accept).
 constexpr int kExitOverflow = 74;
+// Rows of a channel file that were refused (the others were taken), or a file without a header.
+constexpr int kExitDataError = 65;
+// An input file that could not be read.
+constexpr int kExitNoInput = 66;
 
 struct CliOptions {
     std::string command;          // ports, info, read, write, check, channels, normalize
@@ -28,6 +32,8 @@ struct CliOptions {
     bool maker = false;           // --maker
     bool yes = false;             // --yes
     std::string trace;            // --trace FILE
+    bool append = false;          // --append (import-csv)
+    std::string input;            // import-csv IN.csv
 };
 
 // The cloning program's settings as the tool uses them.

@@ -15,6 +15,8 @@ int RunWrite(const CliOptions& options, const CliSettings& settings);
 int RunCheck(const CliOptions& options, const CliSettings& settings);
 int RunChannels(const CliOptions& options, const CliSettings& settings);
 int RunNormalize(const CliOptions& options, const CliSettings& settings);
+int RunExportCsv(const CliOptions& options, const CliSettings& settings);
+int RunImportCsv(const CliOptions& options, const CliSettings& settings);
 
 // Whether a clone file can be written at path (read -o checks it before reading): false with a
 // sentence that names the path and the reason. exists tells whether a file stands there now.
