@@ -45,6 +45,8 @@ std::string Usage() {
            "  check FILE        open a clone file as the editor does (checks, expand, normalise)\n"
            "  channels FILE     list the channels of all four systems, tab-separated\n"
            "  normalize IN OUT  open a clone file and save it as the editor does\n"
+           "  selftest          test the cable and the port: a pattern at 9600 and at 38400\n"
+           "                    baud, its echo compared (no radio needed)\n"
            "  export-csv FILE OUT.csv\n"
            "                    write the conventional channels as comma-separated text\n"
            "  import-csv FILE IN.csv OUT [--append]\n"
@@ -62,7 +64,8 @@ std::string Usage() {
            "Exit status: 0 on success, else the result code of the clone job or clone file\n"
            "(64 for a usage error, 65 when rows of a channel file were refused, 66 when an\n"
            "input file cannot be read, 69 when cancelled, 73 when the output file could not be\n"
-           "written, 74 when the data does not fit the radio's memory).\n";
+           "written, 74 when the data does not fit the radio's memory, 76 for a garbled echo\n"
+           "in the self-test).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
@@ -132,8 +135,8 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
         error = "--append belongs to import-csv";
         return false;
     }
-    const bool known =
-        takesFile || takesTwo || o.command == "ports" || o.command == "info" || o.command == "read";
+    const bool known = takesFile || takesTwo || o.command == "ports" || o.command == "info" ||
+                       o.command == "read" || o.command == "selftest";
     if (!known) {
         error = "unknown command " + o.command;
         return false;

@@ -21,6 +21,8 @@ constexpr int kExitOverflow = 74;
 constexpr int kExitDataError = 65;
 // An input file that could not be read.
 constexpr int kExitNoInput = 66;
+// The cable self-test: the echo came back, but not as it was sent.
+constexpr int kExitGarbledEcho = 76;
 
 struct CliOptions {
     std::string command;          // ports, info, read, write, check, channels, normalize

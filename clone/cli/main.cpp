@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     if (options.command == "write") return q58cli::RunWrite(options, settings);
     if (options.command == "channels") return q58cli::RunChannels(options, settings);
     if (options.command == "normalize") return q58cli::RunNormalize(options, settings);
+    if (options.command == "selftest") return q58cli::RunSelftest(options, settings);
     if (options.command == "export-csv") return q58cli::RunExportCsv(options, settings);
     if (options.command == "import-csv") return q58cli::RunImportCsv(options, settings);
     return q58cli::RunCheck(options, settings);

@@ -404,3 +404,13 @@ TEST_F(Cli, ChannelFilesGoOutAndComeBackWithTheirRowsChecked) {
     }
     EXPECT_FALSE(testsupport::fileExists(dir.file("x.icf")));
 }
+
+TEST_F(Cli, SelftestReportsTheCableByItsExitStatus) {
+    ASSERT_TRUE(StartSim({"--fault", "garble-echo:2"}));
+    ToolRun r = Q58Clone({"selftest"}, {Com1()});
+    EXPECT_EQ(r.status, q58cli::kExitGarbledEcho) << r.err;
+    EXPECT_NE(r.err.find("Garbled echo on COM1"), std::string::npos) << r.err;
+    r = Q58Clone({"selftest", "--port", "4"}, {"Q58_COM4=" + dir.file("none")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("dialout"), std::string::npos) << r.err;
+}
