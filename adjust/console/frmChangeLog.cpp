@@ -27,7 +27,8 @@ frmChangeLog::frmChangeLog(QWidget* parent, clsChangeLog& log, std::function<int
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setStretchLastSection(false);
     layout->addWidget(table);
     auto* buttons = new QHBoxLayout;
     cmdRevert = new QPushButton("&Revert to the values read", this);
@@ -57,6 +58,7 @@ void frmChangeLog::refresh() {
         }
     }
     table->resizeColumnsToContents();
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     if (!entries.empty()) table->scrollToBottom();
     const int changed = m_changedCount ? m_changedCount() : 0;
     QString info = QString(
