@@ -69,6 +69,13 @@ int runCloningProgram(int argc, char** argv) {
         });
     }
     const int status = app.exec();
+    // Events still queued are delivered (to nobody who minds) so the event manager's timer stops
+    // and goes with it.
+    main.ReleaseUI();
+    QElapsedTimer drain;
+    drain.start();
+    while (evMan.RoundScheduled() && drain.elapsed() < 500)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 20);
     RegisterHelpGTex(nullptr);
     RegisterGTex(nullptr);
     return status;

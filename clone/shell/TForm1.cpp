@@ -72,10 +72,11 @@ TForm1::TForm1(indEnviron& env, indMain& main, const QStringList& arguments)
     statusBar();
 
     qApp->installEventFilter(this);
-    m_main.BuildUI(*this, arguments);
+    m_main.BuildUI(*this, m_env, arguments);
 }
 
 TForm1::~TForm1() {
+    m_main.ReleaseUI();
     qApp->removeEventFilter(this);
 }
 
@@ -110,6 +111,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (!m_main.QueryClose(m_env)) {
+        event->ignore();
+        return;
+    }
     // The placement stored is always that of the normal state: frame corner and client size.
     QRect place(frameGeometry().topLeft(), size());
     if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {

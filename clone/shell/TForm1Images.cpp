@@ -290,6 +290,10 @@ std::vector<QIcon> ToolBarList() {
                 P::Bar_Pcg_Pen, P::Bar_Pcg_Fill, P::Bar_Pcg_Slider}) {
         list.push_back(Make(p));
     }
+    // New, Open and Save look as the desktop theme draws them, ours where it has none.
+    const char* themed[] = {"document-new", "document-open", "document-save"};
+    for (int i = 0; i < 3; ++i)
+        list[static_cast<size_t>(i)] = QIcon::fromTheme(themed[i], list[static_cast<size_t>(i)]);
     return list;
 }
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QTimer>
+
 #include "clone/shell/TForm1.h"
+#include "clone/shell/indEnviron.h"
 #include "clone/text/cmcGTex.h"
 #include "platform/Messages.h"
+#include "platform/QtPlatform.h"
 
 namespace {
 
@@ -25,16 +29,76 @@ void Shift(std::string& buffer, char c, size_t size) {
 }  // namespace
 
 indMain::indMain(const std::string& model, size_t dataSize) : m_model(model), m_dataSize(dataSize) {
-    const std::string folder = platform::executableFolder() + "/";
+    const std::string folder = cuiMain::DataFolder(model) + "/";
     GTex().SetFile(folder + model + ".OVL");
     HelpGTex().SetFile(folder + model + "HELP.OVL");
 }
 
-void indMain::BuildUI(TForm1& form, const QStringList& arguments) {
+indMain::~indMain() = default;
+
+namespace {
+
+void ToEditor(const indEnviron& env, cuiSettings& s) {
+    s.ComPort = env.ComPort;
+    s.ComSpeedHigh = env.ComSpeedHigh;
+    s.ClonePwd = env.ClonePwd;
+    s.CurrentDirectory = env.CurrentDirectory;
+    s.Recent.clear();
+    for (int i = 0; i < cmcRecent::kMaxCount; ++i) {
+        const std::string path = env.Recent.Path(i);
+        if (path.empty()) break;
+        s.Recent.push_back(path);
+    }
+    s.FontSizePercentage = env.FontSizePercentage;
+    s.ToolbarVisible = env.ToolbarVisible;
+    s.SplitterV = env.SplitterV;
+    s.ModelType = env.ModelType;
+}
+
+void FromEditor(const cuiSettings& s, indEnviron& env) {
+    env.ComPort = s.ComPort;
+    env.ComSpeedHigh = s.ComSpeedHigh;
+    env.ClonePwd = s.ClonePwd;
+    env.CurrentDirectory = s.CurrentDirectory;
+    env.Recent.Clear();
+    for (const std::string& path : s.Recent) env.Recent.AddEnd(path);
+    env.FontSizePercentage = s.FontSizePercentage;
+    env.ToolbarVisible = s.ToolbarVisible;
+    env.SplitterV = s.SplitterV;
+    env.ModelType = static_cast<uint8_t>(s.ModelType);
+}
+
+}  // namespace
+
+std::string indMain::FileArgument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].toLower() != kMakerSwitch) return platform::toAnsi(arguments[i]);
+    }
+    return {};
+}
+
+void indMain::BuildUI(TForm1& form, indEnviron& env, const QStringList& arguments) {
     m_form = &form;
+    ToEditor(env, m_settings);
+    m_editor = std::make_unique<cuiMain>(m_model, static_cast<int32_t>(m_dataSize), m_settings);
+    m_editor->portMap = env.PortMap();
+    m_editor->BuildUI(form, form.TreeImages(), form.ToolBarImages());
     for (const QString& arg : arguments) {
         if (arg.toLower() == kMakerSwitch) RequestMakerMode();
     }
+    const std::string file = FileArgument(arguments);
+    if (!file.empty()) {
+        // Opened once the window shows, as if chosen in the Open dialog.
+        QTimer::singleShot(0, m_editor.get(),
+                           [this, file] { m_editor->OpenFromCommandLine(file); });
+    }
+}
+
+bool indMain::QueryClose(indEnviron& env) {
+    if (!m_editor) return true;
+    if (!m_editor->QueryClose()) return false;
+    FromEditor(m_settings, env);
+    return true;
 }
 
 void indMain::RequestMakerMode() {
@@ -44,6 +108,7 @@ void indMain::RequestMakerMode() {
         platform::MsgIcon::Warning, platform::MsgButtons::OkCancel);
     if (answer != platform::MsgAnswer::Ok) return;
     m_makerMode = true;
+    if (m_editor) m_editor->SetMakerMode(true);
     if (m_form) {
         m_form->RefreshUI();
         m_form->AppendMakerPanel(GTex().GetText("GI_StatusPanel_Maker"));

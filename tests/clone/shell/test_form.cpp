@@ -59,7 +59,9 @@ TEST(FormPlacement, PullsTheWindowBackOntoTheWorkArea) {
 
 TEST_F(FormFixture, IsCaptionedSizedAndHoldsBothImageLists) {
     TForm1 form(env, main, {});
-    EXPECT_EQ(form.windowTitle(), QString::fromStdString(GTex().GetText("GI_Sys_AppTitle")));
+    // The title names the document, untitled at start, and the program.
+    EXPECT_EQ(form.windowTitle(),
+              "Untitled - " + QString::fromStdString(GTex().GetText("GI_Sys_AppTitle")));
     EXPECT_EQ(form.minimumSize(), QSize(400, 200));
     ASSERT_EQ(form.TreeImages().size(), 12u);
     ASSERT_EQ(form.ToolBarImages().size(), 13u);
@@ -102,12 +104,14 @@ TEST_F(FormFixture, TypingTheAccessWordAsksForMakerMode) {
     TForm1 form(env, main, {});
     form.show();
     QApplication::setActiveWindow(&form);
-    QTest::keyClicks(&form, "xxMkrModE");
+    // Typing reaches the widget with the focus (the tree), wherever it is in the window.
+    QWidget* typed = form.focusWidget() ? form.focusWidget() : &form;
+    QTest::keyClicks(typed, "xxMkrModE");
     EXPECT_FALSE(main.MakerMode());
     ASSERT_EQ(script.lines().size(), 1u);
-    QTest::keyClicks(&form, "mkrmod");
+    QTest::keyClicks(typed, "mkrmod");
     EXPECT_EQ(script.lines().size(), 1u) << "six letters are not the word";
-    QTest::keyClicks(&form, "e");
+    QTest::keyClicks(typed, "e");
     EXPECT_EQ(script.lines().size(), 2u);
     EXPECT_TRUE(main.MakerMode()) << "the list was used up: the box's default, OK";
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Sheets for the editor's benchmark and its look under a virtual X server: the program's overlay
+// with a channel-like sheet and a small settings sheet added, and the main window's part that the
+// cell handler needs (a document built from the initial file).
+#include <string>
+#include <vector>
+
+#include "clone/cells/indActiveCell.h"
+#include "clone/model/indDocument.h"
+
+namespace benchsheets {
+
+// A sheet "GB_Ch<rows>": a fixed title row and number column, then rows x (cols - 1) channel
+// cells of the conventional list, every one selectable.
+std::string ChannelSheet(int rows, int cols);
+// "GB_Settings": a clone comment, on/off and list choices.
+std::string SettingsSheet();
+
+// Writes the program's overlay with extra entries to a temporary file and makes it the
+// program's text table.
+void InstallOverlay(const std::string& extra);
+
+class Host : public indCellHost {
+  public:
+    Host();
+    ~Host() override;
+    indDocument& Document() override { return m_doc; }
+    void RunCommand(Command, int32_t) override {}
+    bool CanPrintCurrent() const override { return false; }
+    std::string RecentFile(int) const override { return {}; }
+    int32_t GetSetting(Setting) const override { return 0; }
+    void SetSetting(Setting, int32_t) override {}
+    void OpenSheet(std::string_view) override {}
+    void OpenSetWindow(SetWindow, int32_t) override {}
+    void ShowHelp(const std::string&, int32_t) override {}
+    void RefreshTitleAndStatus() override {}
+    std::vector<uint8_t> CloneInfoRecord() const override { return {}; }
+
+  private:
+    indDocument m_doc;
+};
+
+}  // namespace benchsheets

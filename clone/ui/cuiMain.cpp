@@ -1,0 +1,962 @@
+#include "clone/ui/cuiMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "clone/cells/cmcCellCapsule.h"
+#include "clone/cells/cmcCellObj.h"
+#include "clone/cells/cmcEvMan.h"
+#include "clone/link/indCloneMan.h"
+#include "clone/link/indCloneSeq.h"
+#include "clone/model/indWorkArea.h"
+#include "clone/text/cmcGTex.h"
+#include "clone/ui/cuiGrid.h"
+#include "clone/ui/cuiHelpTopic.h"
+#include "clone/ui/cuiMenu.h"
+#include "clone/ui/cuiPaint.h"
+#include "clone/ui/cuiSelectPopup.h"
+#include "clone/ui/cuiSheet.h"
+#include "clone/ui/cuiTree.h"
+#include "clone/ui/dlgDialogs.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "platform/QtPlatform.h"
+
+// The owner-drawn status panel: the status text, left-aligned and vertically centred, on the
+// status background.
+class cuiStatusPanel : public QWidget {
+  public:
+    explicit cuiStatusPanel(QWidget* parent) : QWidget(parent) {
+        setMinimumHeight(fontMetrics().height() + 4);
+    }
+    void Set(const QString& text, uint32_t textColour, uint32_t background) {
+        m_text = text;
+        m_textColour = textColour;
+        m_background = background;
+        update();
+    }
+    const QString& Text() const { return m_text; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), cuiPaint::Colour(m_background, palette()));
+        p.setPen(cuiPaint::Colour(m_textColour, palette()));
+        p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+  private:
+    QString m_text;
+    uint32_t m_textColour = 0x80000008;  // clWindowText
+    uint32_t m_background = 0x8000000F;  // clBtnFace
+};
+
+namespace {
+
+// Overrides the cursor with the hourglass while a file is read or written.
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+void Message(const std::string& key, platform::MsgIcon icon) {
+    platform::showMessage(GTex().GetText("GI_Sys_AppTitle"), GTex().GetTextBlock(key), icon,
+                          platform::MsgButtons::Ok);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    return QString::compare(platform::fromAnsi(a), platform::fromAnsi(b), Qt::CaseInsensitive) == 0;
+}
+
+cmcEvMan* Events() {
+    return cmcEvMan::Instance();
+}
+
+}  // namespace
+
+cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& settings)
+    : m_prefix(prefix), m_capacity(capacity), m_settings(settings) {
+    // 1. The text tables (the program's entry may have named them already).
+    const std::string folder = DataFolder(prefix) + "/";
+    if (GTex().FileName().empty()) GTex().SetFile(folder + prefix + ".OVL");
+    if (HelpGTex().FileName().empty()) HelpGTex().SetFile(folder + prefix + "HELP.OVL");
+    // 2. The default folder for the file dialogs.
+    std::string dir = m_settings.CurrentDirectory;
+    if (dir.empty())
+        dir = platform::toAnsi(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (dir.empty()) dir = platform::toAnsi(QDir::currentPath());
+    m_doc.SetCurrentDirectory(dir);
+    // 3. Clone manager, periodic task (stopped), events.
+    m_cloneMan = std::make_unique<indCloneMan>();
+    m_cloneSeq = std::make_unique<indCloneSeq>(*m_cloneMan);
+    m_cloneMan->SetSettingsSource([this] {
+        indCloneSettings s;
+        s.comPort = m_settings.ComPort;
+        s.highSpeed = m_settings.ComSpeedHigh != 0;
+        s.clonePwd = m_settings.ClonePwd;
+        return s;
+    });
+    indCloneMan::View view;
+    view.open = [this](int) {
+        if (!m_form) return;
+        m_progress = new cuiProgressWindow(m_form);
+        m_form->setEnabled(false);
+        m_progress->setEnabled(true);
+        m_progress->show();
+    };
+    view.progress = [this](int cells) {
+        if (m_progress) m_progress->SetCells(cells);
+    };
+    view.close = [this] {
+        if (m_progress) {
+            m_progress->Finish();
+            m_progress->deleteLater();
+            m_progress = nullptr;
+        }
+    };
+    m_cloneMan->SetView(std::move(view));
+    m_task.reset(new cmcTask());
+    m_task->SetStep([this](cmcTask&) { RunPeriodicStep(); });
+    if (Events()) Events()->Subscribe(&cuiMain::OnEvent, this);
+}
+
+cuiMain::~cuiMain() {
+    if (Events()) Events()->Unsubscribe(&cuiMain::OnEvent, this);
+    if (indActiveCell::Host() == this) {
+        indActiveCell::SetHost(nullptr);
+        cuiSheet::SetDefaultHandler({});
+    }
+    // A stopped task is destroyed at once.
+    if (m_task && !m_task->Busy()) m_task->Clear();
+    m_task.reset();
+    m_sheet.reset();
+    m_tree.reset();
+    if (m_progress) delete m_progress.data();
+}
+
+std::string cuiMain::DataFolder(const std::string& prefix) {
+    const std::string exe = platform::executableFolder();
+    const QString installed = QDir(platform::fromAnsi(exe)).absoluteFilePath("../share/pgq58lm");
+    if (!QFileInfo::exists(platform::fromAnsi(exe + "/" + prefix + ".OVL")) &&
+        QFileInfo::exists(installed + "/" + platform::fromAnsi(prefix) + ".OVL"))
+        return platform::toAnsi(QDir::cleanPath(installed));
+    return exe;
+}
+
+uint8_t cuiMain::Serve(cmcCellCapsule& capsule) {
+    if (serveOverride) return serveOverride(capsule);
+    return indActiveCell::Serve(capsule, false);
+}
+
+void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
+                      std::vector<QIcon> barImages) {
+    m_form = &form;
+    m_treeImages = std::move(treeImages);
+    m_barImages = std::move(barImages);
+    indActiveCell::SetHost(this);
+    cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
+    // Sheets serve their cells through the program's cell handler.
+    cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
+        return serveOverride ? serveOverride(c) : indActiveCell::Serve(c, notify);
+    });
+    cuiSheet::SetFontPercent(m_settings.FontSizePercentage);
+    const cuiServeFn serve = [this](cmcCellCapsule& c) { return Serve(c); };
+
+    // 0. The base font of the form and every sheet.
+    {
+        cmcCellObj basic;
+        basic.ParseItem(GTex().GetText("GI_Form_Main_BasicCell"));
+        if (basic.font) form.setFont(cuiPaint::Font(*basic.font));
+    }
+    // 1. The model designation and its initial file; a new, untitled document.
+    if (m_settings.ModelType != 0 && m_settings.ModelType != 1) m_settings.ModelType = 0;
+    // The initial files: beside the program (or where it is installed), else beside the
+    // overlay it runs with.
+    std::string initial = initialFolder;
+    if (initial.empty()) {
+        initial = DataFolder(m_prefix);
+        const std::string first = GTex().GetText("GI_App_InitialFile", 0);
+        if (!QFileInfo::exists(platform::fromAnsi(initial + "/" + first)) &&
+            !GTex().FileName().empty())
+            initial =
+                platform::toAnsi(QFileInfo(platform::fromAnsi(GTex().FileName())).absolutePath());
+    }
+    m_doc.SetInitialFolder(initial);
+    m_doc.BuildUp(m_settings.ModelType);
+    m_modifiedShown = m_doc.Modified();
+    RefreshTitle();
+    // 2. Menu and tool bar.
+    m_menu = std::make_unique<cuiMenu>(form.menuBar(), "GI_Menu_Main", serve, &m_barImages);
+    auto* bar = new QToolBar(&form);
+    bar->setObjectName("MainToolBar");
+    bar->setMovable(false);
+    bar->setIconSize(QSize(20, 20));
+    form.addToolBar(Qt::TopToolBarArea, bar);
+    m_toolBar = std::make_unique<cuiToolBar>(bar, "GI_ToolBar_Main", serve, m_barImages);
+    bar->setVisible(m_settings.ToolbarVisible);
+    if (Events()) Events()->Post(2);
+    // 3. Tree pane, splitter, sheet pane.
+    m_splitter = new QSplitter(Qt::Horizontal, &form);
+    m_splitter->setHandleWidth(3);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setOpaqueResize(true);
+    m_leftPanel = new QFrame(m_splitter);
+    m_leftPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_leftPanel->setLineWidth(2);
+    m_leftPanel->setMinimumWidth(kSplitterMin);
+    m_rightPanel = new QFrame(m_splitter);
+    m_rightPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_rightPanel->setLineWidth(2);
+    auto* rightLayout = new QHBoxLayout(m_rightPanel);
+    rightLayout->setContentsMargins(2, 2, 2, 2);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    form.setCentralWidget(m_splitter);
+    const int width = m_settings.SplitterV > kSplitterMin ? m_settings.SplitterV : kSplitterMin;
+    m_splitter->setSizes({width, std::max(form.width() - width, 100)});
+    BuildTree();
+    // 4. Status bar with the owner-drawn panel.
+    m_status = new cuiStatusPanel(form.statusBar());
+    form.statusBar()->addWidget(m_status, 1);
+    // 6. Self check.
+    if (m_capacity < kMinCapacity)
+        platform::fatalError("Self Check Error.\nEEPROM Map is too large.");
+    // 7. The periodic task.
+    AfterBuild();
+    m_task->SetPeriod(kPeriod);
+}
+
+void cuiMain::BuildTree() {
+    const cuiServeFn serve = [this](cmcCellCapsule& c) { return Serve(c); };
+    m_leftPanel->hide();
+    m_tree = std::make_unique<cuiTree>(m_leftPanel, "GI_Tree_Main", serve, m_treeImages);
+    m_tree->SetChangeDelay(std::atoi(GTex().GetText("GI_Sys_TreeChangeDelay").c_str()));
+    m_tree->isShown = [this](const std::string& link) { return m_sheet && link == m_sheetLink; };
+    m_tree->expandedOrCollapsed = [this] { RunWarningCheck(); };
+    RunWarningCheck();
+    CloseSheet();
+    m_leftPanel->show();
+    if (Events()) Events()->Post(27);
+    const std::vector<QTreeWidgetItem*> nodes = m_tree->Nodes();
+    if (!nodes.empty()) m_tree->Select(nodes.front());
+}
+
+// ---- sheets ---------------------------------------------------------------------------------
+
+std::string cuiMain::CurrentLink() const {
+    return m_sheet ? m_sheetLink : std::string();
+}
+
+bool cuiMain::OpenSheetLink(const std::string& link) {
+    CloseSheet();
+    if (link.empty() || !m_rightPanel) return false;
+    auto* container = new QWidget(m_rightPanel);
+    m_rightPanel->layout()->addWidget(container);
+    std::unique_ptr<cuiSheet> sheet = cuiSheet::Create(container, link, &m_treeImages);
+    if (!sheet) {
+        delete container;
+        return false;
+    }
+    const auto it = std::find_if(m_history.begin(), m_history.end(),
+                                 [&](const cuiSheetPosition& p) { return p.link == link; });
+    if (it != m_history.end()) {
+        cuiSheet::Position pos;
+        pos.col = it->col;
+        pos.row = it->row;
+        pos.leftCol = it->leftCol;
+        pos.topRow = it->topRow;
+        sheet->SetRestorePosition(pos);
+    }
+    m_sheet = std::move(sheet);
+    m_sheetLink = link;
+    m_sheetContainer = container;
+    // The container takes its place in the pane first, so the sheet restores its scroll position
+    // against the size it is shown at.
+    container->show();
+    m_rightPanel->layout()->activate();
+    m_sheet->Show();
+    if (m_form && m_form->isVisible() && m_form->isEnabled()) {
+        if (!m_focusOnTree && m_sheet->Grid() && m_sheet->Grid()->isEnabled()) {
+            m_sheet->Grid()->setFocus();
+        } else if (m_tree) {
+            m_tree->Widget()->setFocus();
+        }
+    }
+    return true;
+}
+
+void cuiMain::CloseSheet() {
+    if (!m_sheet) return;
+    if (m_sheetContainer && !m_sheetContainer->isHidden()) {
+        const cuiSheet::Position p = m_sheet->CurrentPosition();
+        std::erase_if(m_history, [&](const cuiSheetPosition& e) { return e.link == m_sheetLink; });
+        m_history.insert(m_history.begin(), {m_sheetLink, p.col, p.row, p.leftCol, p.topRow});
+    }
+    m_focusOnTree = m_tree && m_tree->Widget()->hasFocus();
+    m_sheet.reset();
+    delete m_sheetContainer.data();
+    m_sheetLink.clear();
+}
+
+void cuiMain::ReopenSheet() {
+    if (!m_sheet) return;
+    const std::string link = m_sheetLink;
+    OpenSheetLink(link);
+}
+
+std::vector<std::string> cuiMain::TreeLinks() const {
+    std::vector<std::string> out;
+    if (!m_tree) return out;
+    for (QTreeWidgetItem* n : m_tree->Nodes()) {
+        const cmcCellObj* cell = cuiTree::CellOf(n);
+        if (cell && cell->label && !cell->label->empty()) out.push_back(*cell->label);
+    }
+    return out;
+}
+
+// ---- periodic task --------------------------------------------------------------------------
+
+void cuiMain::RunPeriodicStep() {
+    if (!m_sheet && m_form && m_form->isVisible()) {
+        if (m_tree) {
+            if (cmcCellObj* cell = m_tree->SelectedCell()) {
+                cmcCellCapsule capsule;
+                capsule.cell = cell;
+                capsule.keyCode = cmcCellCapsule::kKeyEnter;
+                Serve(capsule);
+            }
+        } else if (!m_history.empty()) {
+            OpenSheetLink(m_history.front().link);
+        }
+    }
+    if (m_warningDue >= 0 &&
+        static_cast<int32_t>(platform::uptimeMs() - static_cast<uint32_t>(m_warningDue)) >= 0) {
+        m_warningDue = -1;
+        RunWarningCheck();
+    }
+    CheckModified();
+}
+
+void cuiMain::StartWarningRefresh() {
+    m_warningDue = static_cast<int64_t>(platform::uptimeMs() + kWarningDelay);
+}
+
+int cuiMain::RunWarningCheck() {
+    // The warning check list fills these; without it nothing is marked.
+    if (m_tree) m_tree->SetMarks({}, {});
+    return 0;
+}
+
+// ---- document -------------------------------------------------------------------------------
+
+bool cuiMain::Modified() const {
+    return m_doc.Modified();
+}
+
+void cuiMain::CheckModified() {
+    const bool modified = m_doc.Modified();
+    if (modified == m_modifiedShown) return;
+    m_modifiedShown = modified;
+    RefreshTitle();
+}
+
+std::string cuiMain::Title() const {
+    return m_doc.Title();
+}
+
+void cuiMain::RefreshTitle() {
+    const QString title = platform::fromAnsi(Title());
+    if (m_form) m_form->setWindowTitle(title);
+    emit titleChanged(title);
+}
+
+void cuiMain::CommitEditing() {
+    // Commits the in-place editor and closes selection popups.
+    if (Events()) Events()->Send(21);
+}
+
+bool cuiMain::AskSavePath(std::string& path) {
+    if (saveDialog) return saveDialog(path);
+    const QString ext = platform::fromAnsi(GTex().GetText("GI_Sys_Dialog_FOpen", 0));
+    const QString filter = platform::fromAnsi(GTex().GetText("GI_Sys_Dialog_FOpen", 1));
+    const QString name =
+        path.empty() ? QString("Untitled") : QFileInfo(platform::fromAnsi(path)).fileName();
+    const QString start = QDir(platform::fromAnsi(m_doc.CurrentDirectory())).filePath(name);
+    for (;;) {
+        QString chosen = QFileDialog::getSaveFileName(m_form, QString(), start, filter);
+        if (chosen.isEmpty()) return false;
+        if (QFileInfo(chosen).suffix().isEmpty() && !ext.isEmpty()) {
+            chosen += "." + ext;
+            if (QFileInfo::exists(chosen)) {
+                const auto answer = QMessageBoxQuestionOverwrite(chosen);
+                if (!answer) continue;
+            }
+        }
+        const QFileInfo info(chosen);
+        if (info.exists() && !info.isWritable()) {
+            platform::showMessage(GTex().GetText("GI_Sys_AppTitle"),
+                                  platform::toAnsi(chosen) + "\nThe file is read-only.",
+                                  platform::MsgIcon::Error, platform::MsgButtons::Ok);
+            continue;
+        }
+        path = platform::toAnsi(chosen);
+        return true;
+    }
+}
+
+bool cuiMain::QMessageBoxQuestionOverwrite(const QString& path) {
+    const auto answer =
+        platform::showMessage(GTex().GetText("GI_Sys_AppTitle"),
+                              platform::toAnsi(QFileInfo(path).fileName()) +
+                                  " already exists.\nDo you want to replace it?",
+                              platform::MsgIcon::Warning, platform::MsgButtons::YesNo);
+    return answer == platform::MsgAnswer::Yes;
+}
+
+bool cuiMain::AskOpenPath(std::string& path) {
+    if (openDialog) return openDialog(path);
+    const QString filter = platform::fromAnsi(GTex().GetText("GI_Sys_Dialog_FOpen", 1));
+    const QString chosen = QFileDialog::getOpenFileName(
+        m_form, QString(), platform::fromAnsi(m_doc.CurrentDirectory()), filter);
+    if (chosen.isEmpty()) return false;
+    path = platform::toAnsi(chosen);
+    return true;
+}
+
+bool cuiMain::ConfirmDiscard() {
+    auto saveAs = [this](std::string& path) { return AskSavePath(path); };
+    return m_doc.SaveQuestion(false, saveAs) != indDocument::Outcome::Cancel;
+}
+
+void cuiMain::AddRecent(std::string path) {
+    auto& r = m_settings.Recent;
+    std::erase_if(r, [&](const std::string& p) { return SameFile(p, path); });
+    r.insert(r.begin(), path);
+    if (r.size() > 10) r.resize(10);
+}
+
+void cuiMain::AfterDocumentChange(bool opened) {
+    CloseSheet();
+    m_settings.CurrentDirectory = m_doc.CurrentDirectory();
+    m_modifiedShown = m_doc.Modified();
+    RefreshTitle();
+    if (opened && Events()) Events()->Post(27);
+    if (Events()) Events()->Post(13);
+    if (m_menu) m_menu->Refresh();
+}
+
+bool cuiMain::CmdNew() {
+    CommitEditing();
+    if (!ConfirmDiscard()) return false;
+    m_doc.New();
+    AfterDocumentChange(false);
+    return true;
+}
+
+bool cuiMain::CmdOpen() {
+    CommitEditing();
+    std::string path;
+    if (!AskOpenPath(path)) return false;
+    return OpenPath(path);
+}
+
+bool cuiMain::CmdOpenPath(const std::string& path) {
+    CommitEditing();
+    return OpenPath(path);
+}
+
+bool cuiMain::OpenPath(const std::string& path) {
+    auto saveAs = [this](std::string& p) { return AskSavePath(p); };
+    // Reopening the open file offers to save the changes to another file.
+    const std::string current =
+        m_doc.Name().empty() ? m_doc.CurrentDirectory() + "/Untitled" : m_doc.Name();
+    if (m_doc.SaveQuestion(SameFile(path, current), saveAs) == indDocument::Outcome::Cancel)
+        return false;
+    int result;
+    {
+        BusyCursor busy;  // while the file is read; messages come after
+        result = m_doc.OpenFile(path, true);
+    }
+    indDocument::Report(result);
+    if (result != indDocument::kOk) return false;
+    AddRecent(path);
+    AfterDocumentChange(true);
+    return true;
+}
+
+void cuiMain::OpenFromCommandLine(const std::string& path) {
+    CmdOpenPath(path);
+}
+
+bool cuiMain::CmdSave() {
+    CommitEditing();
+    if (m_doc.Name().empty()) return CmdSaveAs();
+    return SaveTo(m_doc.Name());
+}
+
+bool cuiMain::CmdSaveAs() {
+    CommitEditing();
+    std::string path = m_doc.Name();
+    if (!AskSavePath(path)) return false;
+    return SaveTo(path);
+}
+
+bool cuiMain::SaveTo(const std::string& path) {
+    int result;
+    {
+        BusyCursor busy;  // while the file is written; messages come after
+        result = m_doc.Save(path, true);
+    }
+    indDocument::Report(result);
+    if (result != indDocument::kOk) return false;
+    AddRecent(path);
+    m_settings.CurrentDirectory = m_doc.CurrentDirectory();
+    m_modifiedShown = m_doc.Modified();
+    RefreshTitle();
+    if (Events()) Events()->Post(13);
+    return true;
+}
+
+bool cuiMain::CmdOpenRecent(int position) {
+    if (position < 0 || position >= static_cast<int>(m_settings.Recent.size())) return false;
+    // A copy: opening reorders the list.
+    const std::string path = m_settings.Recent[static_cast<size_t>(position)];
+    return CmdOpenPath(path);
+}
+
+// ---- cloning --------------------------------------------------------------------------------
+
+bool cuiMain::CloneBusy() const {
+    return m_cloneMan->Busy() || m_cloneRunning;
+}
+
+QWidget* cuiMain::ProgressWindow() const {
+    return m_progress;
+}
+
+void cuiMain::CloneStarted() {
+    m_cloneRunning = true;
+    if (m_form) m_form->setEnabled(false);
+}
+
+void cuiMain::CloneEnded() {
+    m_cloneRunning = false;
+    if (m_form) {
+        m_form->setEnabled(true);
+        m_form->activateWindow();
+    }
+}
+
+bool cuiMain::AskClonePassword() {
+    if (passwordDialog) return passwordDialog();
+    dlgNumberEntry dialog(dlgNumberEntry::Kind::ClonePassword, m_settings.ClonePwd, m_form);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    m_settings.ClonePwd = dialog.Value();
+    m_settings.PasswordEntered = true;
+    return true;
+}
+
+bool cuiMain::CmdCloneRead() {
+    CommitEditing();
+    if (!ConfirmDiscard()) return false;
+    if (CloneBusy()) return false;
+    const bool started = m_cloneSeq->StartRead(
+        m_capacity, [this] { return AskClonePassword(); },
+        [this](cmcCloneJob& job, bool cancelled) {
+            const bool ok = !cancelled && job.kind == cmcCloneJob::kRead && job.result == 0;
+            if (ok) {
+                m_doc.TakeRead(job.image);
+                AfterDocumentChange(true);
+            }
+            CloneEnded();
+            if (onCloneDone) onCloneDone(ok);
+        });
+    if (started) CloneStarted();
+    return started;
+}
+
+int cuiMain::ChannelsInUse() const {
+    int total = 0;
+    for (int list = wa::kListSystem0; list <= wa::kListSystem3; ++list)
+        total += wa::ListCount(m_doc.Working(), list);
+    return total;
+}
+
+bool cuiMain::CmdCloneWrite() {
+    CommitEditing();
+    if (RunWarningCheck() > 0) {
+        Message("GI_Mess_DataError", platform::MsgIcon::Error);
+        return false;
+    }
+    if (ChannelsInUse() == 0) {
+        Message("GI_AppMess_CloneErr_NoActualCh", platform::MsgIcon::Error);
+        return false;
+    }
+    if (CloneBusy()) return false;
+    const std::string title = GTex().GetText("GI_Sys_AppTitle");
+    if (m_makerMode &&
+        platform::showMessage(title, GTex().GetTextBlock("GI_Mess_Maker_Caution"),
+                              platform::MsgIcon::Warning,
+                              platform::MsgButtons::OkCancel) != platform::MsgAnswer::Ok)
+        return false;
+    if (platform::showMessage(title, GTex().GetTextBlock("GI_Mess_Confirm_CloneWrite"),
+                              platform::MsgIcon::Warning,
+                              platform::MsgButtons::OkCancel) != platform::MsgAnswer::Ok)
+        return false;
+    const bool started = m_cloneSeq->StartWrite(
+        m_doc.Working(), m_makerMode, [this](cmcEeprom& image) { m_doc.Normalize(image, true); },
+        [this](cmcCloneJob& job, bool cancelled) {
+            const bool ok = !cancelled && job.kind == cmcCloneJob::kWrite && job.result == 0;
+            CloneEnded();
+            if (ok) {
+                if (Events()) Events()->Post(13);
+                Message("GI_Mess_CloneWrite_Succeeded", platform::MsgIcon::Information);
+            }
+            if (onCloneDone) onCloneDone(ok);
+        });
+    if (started) CloneStarted();
+    return started;
+}
+
+bool cuiMain::CmdCloneInfo() {
+    CommitEditing();
+    if (CloneBusy()) return false;
+    const bool started = m_cloneSeq->StartIdentify([this](cmcCloneJob& job, bool cancelled) {
+        const bool ok = !cancelled && job.result == 0;
+        CloneEnded();
+        if (ok) ShowCloneInformation();
+        if (onCloneDone) onCloneDone(ok);
+    });
+    if (started) CloneStarted();
+    return started;
+}
+
+void cuiMain::ShowCloneInformation() {
+    if (!m_form) return;
+    auto* dialog = new cuiInformation(m_form, GTex().GetText("GI_Sys_AppTitle"),
+                                      "GI_Sheet_CloneInfo", &m_treeImages);
+    dialog->show();
+    m_information = dialog;
+}
+
+std::vector<uint8_t> cuiMain::CloneInfoRecord() const {
+    return m_cloneSeq->Record();
+}
+
+// ---- other commands -------------------------------------------------------------------------
+
+void cuiMain::CmdPortDialog() {
+    dlgNumberEntry dialog(dlgNumberEntry::Kind::ComPort, m_settings.ComPort, m_form, portMap);
+    if (dialog.exec() != QDialog::Accepted) return;
+    SetComPort(dialog.Value());
+}
+
+void cuiMain::SetComPort(int port) {
+    m_settings.ComPort = std::clamp(port, 1, 256);
+    if (Events()) Events()->Post(2);
+}
+
+void cuiMain::SetFontSize(int percentage) {
+    m_settings.FontSizePercentage = percentage;
+    cuiSheet::SetFontPercent(percentage);
+    ReopenSheet();
+}
+
+void cuiMain::ToggleToolBar() {
+    if (!m_toolBar) return;
+    m_settings.ToolbarVisible = !m_settings.ToolbarVisible;
+    m_toolBar->Bar()->setVisible(m_settings.ToolbarVisible);
+}
+
+void cuiMain::ChangeModel(int designation) {
+    CommitEditing();
+    if (!m_doc.ChangeDesignation(designation, true)) return;
+    m_settings.ModelType = m_doc.Designation();
+    AfterDocumentChange(false);
+    if (m_tree) {
+        // The tree is rebuilt: nodes that do not apply to the designation go.
+        m_tree.reset();
+        BuildTree();
+    }
+}
+
+void cuiMain::SetMakerMode(bool on) {
+    if (on == m_makerMode) return;
+    m_makerMode = on;
+    if (m_tree && m_leftPanel) {
+        m_tree.reset();
+        BuildTree();
+    }
+}
+
+void cuiMain::ShowAbout() {
+    if (!m_form) return;
+    auto* about = new dlgAbout(m_form->windowIcon(), m_form);
+    about->show();
+}
+
+void cuiMain::ShowHelpContents() {
+    const std::string file = DataFolder(m_prefix) + "/" + GTex().GetText("GI_Sys_MyHelpFile");
+    cuiHelpTopic::Show({file, "contents"}, file);
+}
+
+void cuiMain::SetStatus(const std::string& text, uint32_t textColour, uint32_t background) {
+    if (m_status) m_status->Set(platform::fromAnsi(text), textColour, background);
+}
+
+std::string cuiMain::StatusText() const {
+    return m_status ? platform::toAnsi(m_status->Text()) : std::string();
+}
+
+bool cuiMain::QueryClose() {
+    if (m_form && !m_form->isEnabled()) return false;
+    CommitEditing();
+    if (!ConfirmDiscard()) return false;
+    if (m_form) {
+        const QRect g =
+            m_form->normalGeometry().isValid() ? m_form->normalGeometry() : m_form->geometry();
+        m_settings.WinLeft = g.x();
+        m_settings.WinTop = g.y();
+        m_settings.WinWidth = g.width();
+        m_settings.WinHeight = g.height();
+    }
+    if (m_leftPanel) m_settings.SplitterV = m_leftPanel->width();
+    m_settings.CurrentDirectory = m_doc.CurrentDirectory();
+    return true;
+}
+
+// ---- the cell handler's requests ------------------------------------------------------------
+
+void cuiMain::RunCommand(Command command, int32_t argument) {
+    switch (command) {
+        case Command::New:
+            CmdNew();
+            break;
+        case Command::Open:
+            CmdOpen();
+            break;
+        case Command::Save:
+            CmdSave();
+            break;
+        case Command::SaveAs:
+            CmdSaveAs();
+            break;
+        case Command::PrintCurrent:
+        case Command::PrintAll:
+            CommitEditing();  // printing is not part of this window yet
+            break;
+        case Command::OpenRecent:
+            CmdOpenRecent(argument);
+            break;
+        case Command::Exit:
+            if (m_form) QMetaObject::invokeMethod(m_form, &QWidget::close, Qt::QueuedConnection);
+            break;
+        case Command::ToggleToolBar:
+            ToggleToolBar();
+            break;
+        case Command::PortUsb:
+            CmdPortDialog();
+            break;
+        case Command::CloneRead:
+            CmdCloneRead();
+            break;
+        case Command::CloneWrite:
+            CmdCloneWrite();
+            break;
+        case Command::CloneInfo:
+            CmdCloneInfo();
+            break;
+        case Command::ModelType:
+            ChangeModel(argument);
+            break;
+        case Command::HelpContents:
+            ShowHelpContents();
+            break;
+    }
+}
+
+bool cuiMain::CanPrintCurrent() const {
+    return m_sheet && m_sheet->IsPrintable();
+}
+
+std::string cuiMain::RecentFile(int n) const {
+    if (n < 0 || n >= static_cast<int>(m_settings.Recent.size())) return {};
+    // As the File menu shows it: the file name alone when it lies in the current folder.
+    const std::string& path = m_settings.Recent[static_cast<size_t>(n)];
+    const QFileInfo info(platform::fromAnsi(path));
+    const QString folder = QDir::cleanPath(platform::fromAnsi(m_doc.CurrentDirectory()));
+    if (QString::compare(QDir::cleanPath(info.absolutePath()), folder, Qt::CaseInsensitive) == 0)
+        return platform::toAnsi(info.fileName());
+    return path;
+}
+
+int32_t cuiMain::GetSetting(Setting setting) const {
+    switch (setting) {
+        case Setting::FontSize:
+            return m_settings.FontSizePercentage;
+        case Setting::ToolBarVisible:
+            return m_toolBar && m_settings.ToolbarVisible ? 1 : 0;
+        case Setting::Port:
+            return m_settings.ComPort;
+        case Setting::Speed:
+            return m_settings.ComSpeedHigh;
+        case Setting::ModelType:
+            return m_doc.Designation();
+    }
+    return 0;
+}
+
+void cuiMain::SetSetting(Setting setting, int32_t value) {
+    switch (setting) {
+        case Setting::FontSize:
+            SetFontSize(value);
+            break;
+        case Setting::Port:
+            SetComPort(value);
+            break;
+        case Setting::Speed:
+            m_settings.ComSpeedHigh = value ? 1 : 0;
+            break;
+        case Setting::ToolBarVisible:
+        case Setting::ModelType:
+            break;
+    }
+}
+
+void cuiMain::OpenSheet(std::string_view link) {
+    OpenSheetLink(std::string(link));
+}
+
+void cuiMain::OpenSetWindow(SetWindow, int32_t) {
+    // The set windows of the channel sheet join the editor separately.
+}
+
+void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {
+    // The handler names the file beside the program; an installed program keeps it with its
+    // other run-time files.
+    std::string file = helpFile;
+    const std::string exe = platform::executableFolder() + "/";
+    if (!QFileInfo::exists(platform::fromAnsi(file)) && file.compare(0, exe.size(), exe) == 0)
+        file = DataFolder(m_prefix) + "/" + file.substr(exe.size());
+    cuiHelpTopic::Show(cuiHelpTopic::Resolve(file, context), file);
+}
+
+void cuiMain::RefreshTitleAndStatus() {
+    CheckModified();
+    RefreshTitle();
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+void cuiMain::OnEvent(void* self, const cmcEvent& event) {
+    static_cast<cuiMain*>(self)->HandleEvent(event);
+}
+
+void cuiMain::HandleEvent(const cmcEvent& event) {
+    if (event.mode == cmcEvMan::kQuestion) {
+        AnswerQuestion(event.number);
+        return;
+    }
+    switch (event.number) {
+        case 2:
+            if (Events()) {
+                Events()->Post(9);
+                Events()->Post(20);
+            }
+            break;
+        case 3:
+            ShowAbout();
+            break;
+        case 4:
+            SetStatus(std::string(event.Text()), static_cast<uint32_t>(event.param1),
+                      static_cast<uint32_t>(event.param2));
+            break;
+        case 9:
+            if (m_menu) m_menu->Refresh();
+            break;
+        case 10:
+            if (m_menu) m_menu->ClearSubmenu(static_cast<int32_t>(event.param1));
+            break;
+        case 11:
+            MirrorMenu(event);
+            break;
+        case 20:
+            if (m_toolBar) m_toolBar->Refresh();
+            break;
+        case 27:
+            // Nodes that only maker mode shows.
+            if (m_tree && !m_makerMode)
+                m_tree->RemoveNodes([](const cmcCellObj& cell) { return cell.Flag(4); });
+            break;
+        case 36:
+            if (m_tree)
+                m_tree->RefreshBankIcons(m_doc.Working(), [this](int bank) {
+                    return bank >= 0 && bank < wa::kBlockCount ? BankChannels(bank) : 0;
+                });
+            break;
+        default:
+            break;
+    }
+}
+
+void cuiMain::MirrorMenu(const cmcEvent& event) {
+    if (!m_menu) return;
+    const auto key = static_cast<int32_t>(event.param2);
+    const std::string entry(event.Text());
+    const bool fromSheet = m_sheet && event.param1 == reinterpret_cast<intptr_t>(m_sheet.get());
+    // The "no item" menu only fills an Edit menu that is empty.
+    if (!fromSheet && !m_menu->SubmenuEmpty(key)) return;
+    cuiSheet* sheet = fromSheet ? m_sheet.get() : nullptr;
+    m_menu->FillSubmenu(key, entry, [this, sheet](int32_t itemKey) {
+        // The sheet may have been closed since the menu was filled.
+        if (sheet && m_sheet.get() == sheet) sheet->MenuCommand(itemKey);
+    });
+}
+
+void cuiMain::AnswerQuestion(uint8_t number) {
+    if (!m_sheet || !Events()) return;
+    // A list sheet's parameter is its system letter and list number ("C 3").
+    const std::string& parameter = m_sheet->Parameter();
+    switch (number) {
+        case 31: {
+            const size_t blank = parameter.find(' ');
+            if (blank == std::string::npos) return;
+            const int list = std::atoi(parameter.c_str() + blank + 1);
+            if (list >= 0 && list <= 11) Events()->Answer(list);
+            break;
+        }
+        case 33: {
+            const cuiSheet::Position p = m_sheet->CurrentPosition();
+            if (p.col < 0 || p.row < 0) return;
+            Events()->Answer(m_sheet->At(p.col, p.row).cell.argument);
+            break;
+        }
+        case 40:
+            if (!parameter.empty()) Events()->Answer(static_cast<unsigned char>(parameter[0]));
+            break;
+        default:
+            break;
+    }
+}
+
+int cuiMain::BankChannels(int) const {
+    // The channel counts per bank come with the bank sheet's list operations.
+    return 0;
+}

@@ -1,0 +1,229 @@
+// The whole editing path against the virtual radio: read through the Clone menu, edit a text in
+// a sheet, save the file, write it back through the Clone menu.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+
+#include <QPushButton>
+#include "clone/cells/cmcCellObj.h"
+#include "clone/image/cmcCldFile.h"
+#include "clone/ui/MainTestSupport.h"
+#include "clone/ui/cuiMenu.h"
+#include "clone/ui/cuiSelectPopup.h"
+#include "clone/ui/cuiSheet.h"
+#include "clone/ui/dlgDialogs.h"
+#include "support/RadioSim.h"
+
+namespace {
+
+// The radio's memory from a clone file the simulator saved.
+bool LoadMemory(const std::string& path, cmcEeprom& image) {
+    image.SetSize(indDocument::kImageSize);
+    cmcCldFile file;
+    file.SetImage(&image);
+    file.SetQuiet(true);
+    file.SetModelNumber(indDocument::kModelNumber);
+    file.SetModelVariant(indDocument::kModelVariant);
+    file.SetMapRevTest([](int) { return true; });
+    return file.Read(path) == 0;
+}
+
+// Runs one clone command from the menu and waits for its end; notes whether the progress window
+// showed while the main window was disabled.
+struct CloneRun {
+    bool done = false;
+    bool ok = false;
+    bool progressSeen = false;
+};
+
+CloneRun RunFromMenu(cuiMain& main, int32_t key) {
+    CloneRun run;
+    main.onCloneDone = [&run](bool ok) {
+        run.done = true;
+        run.ok = ok;
+    };
+    QAction* action = main.Menu()->Action(key);
+    EXPECT_NE(action, nullptr);
+    if (!action) return run;
+    action->trigger();
+    maintest::Pump(
+        [&] {
+            if (main.ProgressWindow() && main.ProgressWindow()->isVisible() &&
+                !main.Form()->isEnabled())
+                run.progressSeen = true;
+            return run.done;
+        },
+        std::chrono::seconds(60));
+    main.onCloneDone = nullptr;
+    return run;
+}
+
+}  // namespace
+
+TEST(CloneWindow, ReadEditSaveAndWriteBackChangeOnlyTheEditedField) {
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--channels", "3"})) << sim.startError();
+    testsupport::ScopedEnv port1("Q58_COM1", sim.linkPath());
+    testsupport::TempDir dir;
+    // Write confirmations and success boxes OK; the discard question before the second read No.
+    testsupport::MessageScript script("ok,ok,no,ok,ok");
+
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+
+    // Read.
+    const CloneRun read = RunFromMenu(main, CL_Menu_Clone_Read);
+    ASSERT_TRUE(read.ok) << testsupport::readFile(script.logPath());
+    EXPECT_TRUE(read.progressSeen) << "the Cloning window showed over the disabled main window";
+    EXPECT_TRUE(w.form->isEnabled());
+    EXPECT_TRUE(main.Modified());
+    EXPECT_TRUE(main.DocumentPath().empty());
+
+    // The memory as the program writes it back unedited: text fields blank-filled, derived
+    // values recomputed. This is what the edit is compared with.
+    ASSERT_TRUE(RunFromMenu(main, CL_Menu_Clone_Write).ok);
+    ASSERT_TRUE(sim.stop());
+    cmcEeprom unedited;
+    ASSERT_TRUE(LoadMemory(sim.savePath(), unedited));
+    testsupport::RadioSim radio;
+    ASSERT_TRUE(radio.start({"--image", sim.savePath()})) << radio.startError();
+    testsupport::ScopedEnv port2("Q58_COM2", radio.linkPath());
+    main.SetComPort(2);
+    ASSERT_TRUE(RunFromMenu(main, CL_Menu_Clone_Read).ok);
+
+    // Edit a text field in its sheet: the first clone comment of the transceiver sheet. (The
+    // channel sheet's rows come with its own sheet class, which this path does not need.)
+    ASSERT_TRUE(main.OpenSheetLink("[St_Common]GI_Sheet_Top"));
+    cuiSheet* sheet = main.CurrentSheet();
+    int row = -1, col = -1;
+    for (int r = 0; r < sheet->RowCount() && row < 0; ++r) {
+        for (int c = 0; c < sheet->ColCount(); ++c) {
+            if (sheet->At(c, r).cell.key == CL_Comm_CloneComment1) row = r, col = c;
+        }
+    }
+    ASSERT_GE(row, 0);
+    const std::string text = "HILLTOP";
+    sheet->SendCapsule(col, row, 0, 0, &text);
+    cmcCellCapsule shown;
+    shown.cell = &sheet->At(col, row).cell;
+    main.Serve(shown);
+    EXPECT_NE(shown.displayText.find(text), std::string::npos) << shown.displayText;
+
+    // Save.
+    const std::string file = dir.file("hilltop.icf");
+    main.saveDialog = [&](std::string& path) {
+        path = file;
+        return true;
+    };
+    main.Menu()->Action(CL_Menu_File_Save)->trigger();
+    ASSERT_TRUE(testsupport::fileExists(file));
+    EXPECT_FALSE(main.Modified());
+
+    // Write back.
+    const CloneRun write = RunFromMenu(main, CL_Menu_Clone_Write);
+    ASSERT_TRUE(write.ok) << testsupport::readFile(script.logPath());
+    EXPECT_TRUE(write.progressSeen);
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[0].find("\twarning\t"), std::string::npos) << "the write confirmation";
+    EXPECT_NE(lines[1].find("\tinformation\t"), std::string::npos) << "the write succeeded";
+    EXPECT_NE(lines[2].find("\tno"), std::string::npos) << "the discard question";
+
+    // The radio's memory holds the new text, and nothing else changed.
+    ASSERT_TRUE(radio.stop());
+    cmcEeprom after;
+    ASSERT_TRUE(LoadMemory(radio.savePath(), after));
+    std::string memory;
+    for (int32_t a = 0; a <= indDocument::kLastAddress; ++a)
+        memory += static_cast<char>(after.GetByte(a));
+    // The field and the copies the program derives from it (a text may be kept twice).
+    std::vector<int32_t> copies;
+    for (size_t at = memory.find(text); at != std::string::npos; at = memory.find(text, at + 1))
+        copies.push_back(static_cast<int32_t>(at));
+    ASSERT_FALSE(copies.empty()) << "the new text is in the radio";
+    int changed = 0;
+    for (int32_t a = 0; a <= indDocument::kLastAddress; ++a) {
+        if (after.GetByte(a) == unedited.GetByte(a)) continue;
+        ++changed;
+        bool inField = false;
+        for (int32_t at : copies) inField |= a >= at - 15 && a < at + 16;
+        EXPECT_TRUE(inField) << "byte 0x" << std::hex << a << " changed outside the edited field";
+    }
+    EXPECT_GE(changed, static_cast<int>(text.size()) - 1);
+}
+
+TEST(CloneWindow, InformationOpensOverTheDisabledMainWindow) {
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--esn", "0001E240"})) << sim.startError();
+    testsupport::ScopedEnv port("Q58_COM1", sim.linkPath());
+    testsupport::MessageScript script;
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+    const CloneRun run = RunFromMenu(main, CL_Menu_Clone_Info);
+    ASSERT_TRUE(run.ok) << testsupport::readFile(script.logPath());
+    EXPECT_FALSE(run.progressSeen) << "identification shows no progress window";
+    QPointer<QWidget> dialog = main.InformationDialog();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(w.form->isEnabled()) << "the main window takes no input meanwhile";
+    EXPECT_EQ(main.CloneInfoRecord().size(), 66u);
+    auto* info = qobject_cast<cuiInformation*>(dialog.data());
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->Sheet(), nullptr);
+    info->Button()->click();
+    ASSERT_TRUE(maintest::Pump([&] { return dialog.isNull(); }));
+    EXPECT_TRUE(w.form->isEnabled());
+    EXPECT_TRUE(script.lines().empty());
+}
+
+TEST(CloneWindow, AFailedReadShowsOneMessageAndLeavesTheDocument) {
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--fault", "no-answer"})) << sim.startError();
+    testsupport::ScopedEnv port("Q58_COM1", sim.linkPath());
+    testsupport::MessageScript script;
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+    const CloneRun run = RunFromMenu(main, CL_Menu_Clone_Read);
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(w.form->isEnabled());
+    EXPECT_EQ(main.ProgressWindow(), nullptr);
+    EXPECT_FALSE(main.Modified());
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\terror\t"), std::string::npos);
+}
+
+TEST(CloneWindow, ARadioWithAPasswordAsksForItAndReadsOnlyWhenConfirmed) {
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--password", "000042"})) << sim.startError();
+    testsupport::ScopedEnv port("Q58_COM1", sim.linkPath());
+    testsupport::MessageScript script;
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+    int asked = 0;
+    main.passwordDialog = [&] {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(RunFromMenu(main, CL_Menu_Clone_Read).ok);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(script.lines().empty()) << "a declined password is no clone error";
+    EXPECT_TRUE(w.form->isEnabled());
+    main.passwordDialog = [&] {
+        ++asked;
+        w.settings.ClonePwd = 42;
+        return true;
+    };
+    EXPECT_TRUE(RunFromMenu(main, CL_Menu_Clone_Read).ok)
+        << testsupport::readFile(script.logPath());
+    EXPECT_EQ(asked, 2);
+}
