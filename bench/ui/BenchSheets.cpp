@@ -7,8 +7,12 @@
 #include <sstream>
 
 #include "clone/cells/cmcCellNames.h"
+#include "clone/cells/cmcEvMan.h"
 #include "clone/cells/cmcFCache.h"
+#include "clone/cells/cmcRecordKind.h"
+#include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
+#include "tools/radiosim/DefaultMemory.h"
 
 namespace benchsheets {
 
@@ -24,7 +28,7 @@ std::string ChannelSheet(int rows, int cols) {
     s << "\n:(LoopFrom " << rows << ")\n";
     s << "{>B(Color=clBtnFace)(%CT_Mch.CL_Mch_No[0])}000";
     for (int c = 1; c < cols; ++c)
-        s << "|{S(%CT_Mch." << cmcCellNames::KeyName(CL_Mch_No + c) << "[0])}00000000";
+        s << "|{S(%CT_Mch." << cmcCellNames::KeyName(CL_Mch_No + c) << "[0])}0000000000";
     s << "\n:(LoopTo)\n#\n";
     return s.str();
 }
@@ -67,11 +71,24 @@ void InstallOverlay(const std::string& extra) {
 Host::Host() {
     m_doc.SetInitialFolder(Q58_BIN_DIR);
     m_doc.BuildUp(0);
+    const radiosim::Memory memory = radiosim::buildDefaultMemory(radiosim::kMaxChannels, 3);
+    cmcEeprom image;
+    image.SetSize(static_cast<int32_t>(memory.size()));
+    for (size_t i = 0; i < memory.size(); ++i) image.SetByte(static_cast<int32_t>(i), memory[i]);
+    m_doc.TakeRead(image);
     indActiveCell::SetHost(this);
+    if (auto* ev = cmcEvMan::Instance()) ev->Subscribe(&Host::OnEvent, this);
 }
 
 Host::~Host() {
+    if (auto* ev = cmcEvMan::Instance()) ev->Unsubscribe(&Host::OnEvent, this);
     indActiveCell::SetHost(nullptr);
+}
+
+void Host::OnEvent(void*, const cmcEvent& e) {
+    auto* ev = cmcEvMan::Instance();
+    if (e.number == kEvListNumber) ev->Answer(1 + wa::SystemOfLetter('C'));
+    if (e.number == kEvAskSheetLetter) ev->Answer('C');
 }
 
 }  // namespace benchsheets

@@ -3,8 +3,10 @@
 // with a channel-like sheet and a small settings sheet added, and the main window's part that the
 // cell handler needs (a document built from the initial file).
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "clone/cells/cmcEvMan.h"
 #include "clone/cells/indActiveCell.h"
 #include "clone/model/indDocument.h"
 
@@ -20,6 +22,9 @@ std::string SettingsSheet();
 // program's text table.
 void InstallOverlay(const std::string& extra);
 
+// The main window as far as the cell handler needs it: a document holding a radio's memory in
+// service with every channel list filled (249 channels), answering the handler's questions for
+// the conventional channel list.
 class Host : public indCellHost {
   public:
     Host();
@@ -37,6 +42,7 @@ class Host : public indCellHost {
     std::vector<uint8_t> CloneInfoRecord() const override { return {}; }
 
   private:
+    static void OnEvent(void* self, const cmcEvent& e);
     indDocument m_doc;
 };
 

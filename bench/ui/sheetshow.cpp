@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
         QString marks;
         for (int r = 0; r < list->RowCount(); ++r)
             if (list->At(3, r).rowMark || list->At(3, r).inRange) marks += QString::number(r) + " ";
-        qInfo("cursor %d,%d top %d left %d marked %s", g->Col(), g->Row(), g->TopRow(), g->LeftCol(),
-              qPrintable(marks));
+        qInfo("cursor %d,%d top %d left %d marked %s", g->Col(), g->Row(), g->TopRow(),
+              g->LeftCol(), qPrintable(marks));
         return 0;
     }
     return app.exec();

@@ -1507,9 +1507,16 @@ void cuiSheet::DrawCell(QPainter& p, int col, int row, const QRect& rectIn) {
     if (!screen) {
         fg = darkPaper ? QColor(Qt::white) : QColor(Qt::black);
     } else if (onButtonFace) {
+        // Faint text would vanish into the button face: it takes the window colour, or a darker
+        // grey where the theme's window colour is too close to the face to be read on it.
         if (fg == pal.color(QPalette::Button) || fg == QColor(192, 192, 192) ||
-            fg == pal.color(QPalette::Disabled, QPalette::Text))
-            fg = pal.color(QPalette::Base);
+            fg == pal.color(QPalette::Disabled, QPalette::Text)) {
+            const int face = pal.color(QPalette::Button).lightness();
+            const QColor window = pal.color(QPalette::Base);
+            const QColor dark = pal.color(QPalette::Dark);
+            fg = std::abs(window.lightness() - face) >= std::abs(dark.lightness() - face) ? window
+                                                                                          : dark;
+        }
     }
 
     const int s = m_scale;

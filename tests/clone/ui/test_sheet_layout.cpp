@@ -235,3 +235,41 @@ TEST_F(SheetLayoutDeathTest, EmptyCellsOrOutsideAccessEndTheProgram) {
         },
         ::testing::ExitedWithCode(3), "Illegal Cell selection");
 }
+
+namespace {
+
+// A sheet class of its own, as the channel sheet registers one.
+class CountingSheet : public cuiSheet {
+  public:
+    using cuiSheet::cuiSheet;
+    void SetParameter(const std::string& p) override {
+        cuiSheet::SetParameter(p);
+        letter = p.empty() ? '?' : p[0];
+    }
+    void BeginRow(int) override { ++rows; }
+    void BeginCell(int, int) override { ++cells; }
+    std::string PrintTitle() override { return "counted " + std::string(1, letter); }
+    char letter = 0;
+    int rows = 0;
+    int cells = 0;
+};
+
+}  // namespace
+
+TEST_F(SheetLayout, RegisteredClassBuildsTheSheetOfItsLinks) {
+    cuiSheet::RegisterClass(
+        "St_Count",
+        [](QWidget* container, const cmcCellCapsule* parent, int32_t key, int32_t arg,
+           cmcGTex& table, const std::string& sheetKey, const std::vector<QIcon>* images) {
+            return std::make_unique<CountingSheet>(container, parent, key, arg, table, sheetKey,
+                                                   images);
+        });
+    ShownSheet s("[St_Count]TL_Loop,X 3", handler);
+    auto* counted = dynamic_cast<CountingSheet*>(s.sheet.get());
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(counted->letter, 'X');
+    EXPECT_EQ(counted->rows, 5);
+    EXPECT_EQ(counted->cells, 3 + 2 + 2);  // parsed rows only; copied rows take the row above
+    EXPECT_EQ(counted->PrintTitle(), "counted X");
+    cuiSheet::RegisterClass("St_Count", {});
+}
