@@ -494,7 +494,13 @@ TEST_F(OpsSim, ChangesAreLoggedAndRevertSendsExactlyThoseItemsBack) {
     runEventsFor(300ms);
     EXPECT_EQ(commandsSince(before).size(), 0u);
     window->cmdRevert->click();
-    ASSERT_TRUE(waitFor([&] { return settled() && ops().RigOpFunc_ChangedItems() == 0; }, 30s));
+    // The last command follows a pause in which nothing else is pending: wait for it too.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return settled() && ops().RigOpFunc_ChangedItems() == 0 &&
+                   commandsSince(before).size() >= 6;
+        },
+        30s));
     EXPECT_EQ(commandsSince(before),
               cmds({{0x09, 192}, {0x10, 128}, {0x11, 128}, {0x10, 128}, {0x08, 80}, {0x13, 48}}));
     const auto boxes = fx->boxes();
