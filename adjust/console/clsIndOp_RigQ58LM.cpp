@@ -410,8 +410,12 @@ void clsIndOp_RigQ58LM::noteSent(int index) {
     item.erase(0, item.find_first_not_of(' '));
     const int old = held;
     held = value;  // before the window refreshes
-    const bool written = m_log.Record(item, old, value);
-    if (!written && !m_logErrorShown) {
+    logValue(item, old, value);
+}
+
+void clsIndOp_RigQ58LM::logValue(const std::string& item, int oldValue, int newValue) {
+    if (oldValue == newValue) return;
+    if (!m_log.Record(item, oldValue, newValue) && !m_logErrorShown) {
         m_logErrorShown = true;
         // Shown from the message loop, outside the work cycle.
         const std::string text = "The change log cannot be written.\n" + m_log.Error();
@@ -680,6 +684,7 @@ void clsIndOp_RigQ58LM::confirmProcedure() {
         case Proc::RssiL2:
             if (sd < 0) return;  // nothing read yet to store
             sendOwn(kCmdRssiL2, sd);
+            logValue("RSSI L2", image.ReadByte(kAdrRssiL2), sd);
             image.WriteByte(kAdrRssiL2, static_cast<uint8_t>(sd));
             m_proc = Proc::RssiL0;
             m_procAsked = false;
@@ -687,6 +692,7 @@ void clsIndOp_RigQ58LM::confirmProcedure() {
         case Proc::RssiL0:
             if (sd < 0) return;
             sendOwn(kCmdRssiL0, sd);
+            logValue("RSSI L0", image.ReadByte(kAdrRssiL0), sd);
             image.WriteByte(kAdrRssiL0, static_cast<uint8_t>(sd));
             endProcedure();
             break;

@@ -194,6 +194,8 @@ class clsIndOp_RigQ58LM : public clsIndOpBase, public clsConsoleEvents {
     std::array<bool, kItemCount> m_failed{};
 
     void noteSent(int index);
+    // Logs a value sent that differs from the one the transceiver held.
+    void logValue(const std::string& item, int oldValue, int newValue);
     clsChangeLog m_log;
     std::array<int, kItemCount> m_readValue{};   // at connect
     std::array<int, kItemCount> m_radioValue{};  // what the transceiver holds now

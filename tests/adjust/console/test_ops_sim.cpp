@@ -114,6 +114,9 @@ class OpsSim : public ::testing::Test {
                               : std::vector<Cmd>{};
     }
 
+    // The change logs go to a folder of the test's own.
+    testsupport::TempDir data;
+    testsupport::ScopedEnv xdg{"XDG_DATA_HOME", data.path()};
     testsupport::RadioSim sim;
     std::unique_ptr<AdjustFixture> fx;
 
@@ -314,6 +317,15 @@ TEST_F(OpsSim, RssiAndCalStoreOnConfirmation) {
     EXPECT_EQ(stored, cmds({{0x16, 164}, {0x15, 164}}));
     EXPECT_EQ(image().ReadByte(0x84), 164);
     EXPECT_EQ(image().ReadByte(0x83), 164);
+    // Both stored values are in the change log, with the values the memory held before.
+    const auto& log = ops().changeLog().Session();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].item, "RSSI L2");
+    EXPECT_EQ(log[0].oldValue, 0xA0);
+    EXPECT_EQ(log[0].newValue, 164);
+    EXPECT_EQ(log[1].item, "RSSI L0");
+    EXPECT_EQ(log[1].oldValue, 0x40);
+    EXPECT_EQ(log[1].newValue, 164);
 
     const size_t beforeCal = adjustCommands(sim).size();
     key(Ops::kItemCal, Qt::Key_Return);
@@ -441,8 +453,6 @@ TEST_F(OpsSim, TheDefaultWindowShowsEveryConsoleLineAndWholeParameterLines) {
 // The change log: a table of changes, each logged with the value before and after; the revert
 // sends exactly the changed items back, and a new read finds the values read before.
 TEST_F(OpsSim, ChangesAreLoggedAndRevertSendsExactlyThoseItemsBack) {
-    testsupport::TempDir data;
-    testsupport::ScopedEnv xdg("XDG_DATA_HOME", data.path());
     start({"--esn", "00ABCDEF"});
     connect();
     EXPECT_TRUE(ops().changeLog().Session().empty());  // the first sends repeat what was read
