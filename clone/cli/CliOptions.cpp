@@ -45,6 +45,11 @@ std::string Usage() {
            "  check FILE        open a clone file as the editor does (checks, expand, normalise)\n"
            "  channels FILE     list the channels of all four systems, tab-separated\n"
            "  normalize IN OUT  open a clone file and save it as the editor does\n"
+           "  diff A B          list every field in which two clone files differ (sheet,\n"
+           "                    caption, value in A, value in B; tab-separated), then the\n"
+           "                    differing memory that no field shows, as address ranges;\n"
+           "                    exit status 0 when equal, 1 when different,\n"
+           "                    2 when a file cannot be opened\n"
            "  selftest          test the cable and the port: a pattern at 9600 and at 38400\n"
            "                    baud, its echo compared (no radio needed)\n"
            "  export-csv FILE OUT.csv\n"
@@ -59,13 +64,15 @@ std::string Usage() {
            "  --password NNNNNN clone password to send when reading\n"
            "  --maker           write from address 0x0000 (maker mode)\n"
            "  --yes             write without asking\n"
+           "  --no-backup       write without first reading the transceiver into a backup\n"
+           "  --no-verify       write without reading the written range back\n"
            "  --trace FILE      log every frame both ways with a timestamp\n"
            "\n"
            "Exit status: 0 on success, else the result code of the clone job or clone file\n"
            "(64 for a usage error, 65 when rows of a channel file were refused, 66 when an\n"
            "input file cannot be read, 69 when cancelled, 73 when the output file could not be\n"
-           "written, 74 when the data does not fit the radio's memory, 76 for a garbled echo\n"
-           "in the self-test).\n";
+           "written, 74 when the data does not fit the radio's memory, 75 when the written\n"
+           "memory did not read back as written, 76 for a garbled echo in the self-test).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
@@ -89,6 +96,10 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
             o.append = true;
         } else if (a == "--yes" || a == "-y") {
             o.yes = true;
+        } else if (a == "--no-backup") {
+            o.noBackup = true;
+        } else if (a == "--no-verify") {
+            o.noVerify = true;
         } else if (a == "--port") {
             if (!value(v)) return false;
             if (!AllDigits(v) || v.size() > 3 || std::stoi(v) < 1 || std::stoi(v) > 256) {
@@ -120,7 +131,8 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
     }
     o.command = positional[0];
     const bool takesFile = o.command == "write" || o.command == "check" || o.command == "channels";
-    const bool takesTwo = o.command == "normalize" || o.command == "export-csv";
+    const bool takesTwo =
+        o.command == "normalize" || o.command == "diff" || o.command == "export-csv";
     if (o.command == "import-csv") {
         if (positional.size() != 4) {
             error = "import-csv needs FILE, IN.csv and OUT";
@@ -143,12 +155,16 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
     }
     if (takesTwo) {
         if (positional.size() != 3) {
-            error = o.command +
-                    (o.command == "normalize" ? " needs IN and OUT" : " needs FILE and OUT.csv");
+            error = o.command == "diff"        ? "diff needs A and B"
+                    : o.command == "normalize" ? "normalize needs IN and OUT"
+                                               : o.command + " needs FILE and OUT.csv";
             return false;
         }
         o.file = positional[1];
-        o.output = positional[2];
+        if (o.command == "diff")
+            o.other = positional[2];
+        else
+            o.output = positional[2];
         return true;
     }
     if (positional.size() != (takesFile ? 2u : 1u)) {
@@ -174,6 +190,10 @@ CliSettings ReadSettings() {
         s.clone.highSpeed = std::clamp(*store.readInt("Global", "ComSpeedHigh"), 0, 1) == 1;
         s.clone.clonePwd = std::clamp(*store.readInt("Global", "ClonePwd"), 0, 999999);
     }
+    // The safe write's steps are on unless switched off (0).
+    s.safeWrite.backup = store.readInt("Safe Write", "Backup").value_or(1) != 0;
+    s.safeWrite.changes = store.readInt("Safe Write", "Changes").value_or(1) != 0;
+    s.safeWrite.verify = store.readInt("Safe Write", "Verify").value_or(1) != 0;
     for (int n = 1; n <= 256; ++n) {
         const auto path = store.readString("Port Map", "COM" + std::to_string(n));
         if (path && !path->empty()) s.portMap[n] = *path;

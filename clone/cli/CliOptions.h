@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "clone/link/indCloneMan.h"
+#include "clone/model/indSafeWrite.h"
 
 namespace q58cli {
 
 // Exit statuses besides the result codes of the clone jobs and clone files.
 constexpr int kExitUsage = 64;
+// diff: a file could not be opened (0 equal, 1 different).
+constexpr int kExitDiffTrouble = 2;
 constexpr int kExitCancelled = 69;
 constexpr int kExitCannotWrite = 73;  // the output file could not be written
 // The document no longer fits the radio's memory (kept apart from the clone job's 10, a write
@@ -23,16 +26,21 @@ constexpr int kExitDataError = 65;
 constexpr int kExitNoInput = 66;
 // The cable self-test: the echo came back, but not as it was sent.
 constexpr int kExitGarbledEcho = 76;
+// The written memory did not read back as written.
+constexpr int kExitNotVerified = 75;
 
 struct CliOptions {
     std::string command;          // ports, info, read, write, check, channels, normalize
     std::string file;             // write FILE, check FILE, channels FILE, normalize IN
     std::string output;           // read -o FILE, normalize OUT
+    std::string other;            // diff A B: B
     std::optional<int> port;      // --port N
     bool highSpeed = false;       // --high-speed
     std::optional<int> password;  // --password NNNNNN
     bool maker = false;           // --maker
     bool yes = false;             // --yes
+    bool noBackup = false;        // write --no-backup
+    bool noVerify = false;        // write --no-verify
     std::string trace;            // --trace FILE
     bool append = false;          // --append (import-csv)
     std::string input;            // import-csv IN.csv
@@ -42,6 +50,7 @@ struct CliOptions {
 struct CliSettings {
     indCloneSettings clone;
     std::map<int, std::string> portMap;
+    safewrite::Steps safeWrite;
 };
 
 std::string Usage();

@@ -18,6 +18,7 @@ int RunNormalize(const CliOptions& options, const CliSettings& settings);
 int RunSelftest(const CliOptions& options, const CliSettings& settings);
 int RunExportCsv(const CliOptions& options, const CliSettings& settings);
 int RunImportCsv(const CliOptions& options, const CliSettings& settings);
+int RunDiff(const CliOptions& options, const CliSettings& settings);
 
 // Whether a clone file can be written at path (read -o checks it before reading): false with a
 // sentence that names the path and the reason. exists tells whether a file stands there now.

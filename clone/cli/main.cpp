@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
     if (options.command == "selftest") return q58cli::RunSelftest(options, settings);
     if (options.command == "export-csv") return q58cli::RunExportCsv(options, settings);
     if (options.command == "import-csv") return q58cli::RunImportCsv(options, settings);
+    if (options.command == "diff") return q58cli::RunDiff(options, settings);
     return q58cli::RunCheck(options, settings);
 }

@@ -119,10 +119,12 @@ bool indDocument::ChangeDesignation(int d, bool confirm) {
 void indDocument::MarkUnchanged() {
     m_saved.Assign(m_working);
     m_readModified = false;
+    m_history.Saved(m_working);
 }
 
 void indDocument::New() {
     m_working.Assign(m_initial);
+    m_history.Reset(m_working);
     m_name.clear();
     MarkUnchanged();
 }
@@ -138,6 +140,7 @@ int indDocument::OpenFile(const std::string& path, bool quiet) {
     if (result != kOk) return result;
     Normalize(scratch, false);
     m_working = std::move(scratch);
+    m_history.Reset(m_working);
     m_name = path;
     m_currentDirectory = FolderOf(path);
     MarkUnchanged();
@@ -246,6 +249,7 @@ void indDocument::TakeRead(const cmcEeprom& image) {
         if (n > 0) m_working.WriteBlock(0, image.Data(), n);
     }
     Normalize(m_working, false);
+    m_history.Reset(m_working);
     m_name.clear();
     m_readModified = true;
 }

@@ -17,6 +17,7 @@
 
 #include "clone/image/cmcCldFile.h"
 #include "clone/image/cmcEeprom.h"
+#include "clone/model/indUndo.h"
 
 class indDocument {
   public:
@@ -98,6 +99,14 @@ class indDocument {
     bool Normalize(cmcEeprom& image, bool pack) const;
 
     bool Modified() const;
+
+    // The undo history of the working image: New, Open and a clone read clear it, a save marks
+    // its saved state. The editor records a step after every change (indUndo.h).
+    indUndo& History() { return m_history; }
+    const indUndo& History() const { return m_history; }
+    // Undo or redo one step; false when there is none.
+    bool Undo() { return m_history.Undo(m_working); }
+    bool Redo() { return m_history.Redo(m_working); }
     const std::string& Name() const { return m_name; }
     const std::string& CurrentDirectory() const { return m_currentDirectory; }
     void SetCurrentDirectory(const std::string& dir) { m_currentDirectory = dir; }
@@ -119,4 +128,5 @@ class indDocument {
     std::string m_initialFolder;
     int m_designation = 0;
     bool m_readModified = false;
+    indUndo m_history;
 };

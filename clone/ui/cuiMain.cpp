@@ -702,10 +702,15 @@ void cuiMain::ChangeModel(int designation) {
 void cuiMain::SetMakerMode(bool on) {
     if (on == m_makerMode) return;
     m_makerMode = on;
-    if (m_tree && m_leftPanel) {
-        m_tree.reset();
-        BuildTree();
-    }
+    // Later, from the event loop: the request may come from a key the tree is handling.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_tree || !m_leftPanel) return;
+            m_tree.reset();
+            BuildTree();
+        },
+        Qt::QueuedConnection);
 }
 
 void cuiMain::ShowAbout() {

@@ -9,11 +9,13 @@
 //   cuiMain main(prefix, capacity, settings);   overlay and help tables named, clone manager made
 //   main.BuildUI(form, treeImages, barImages);  initial file, menu, tool bar, tree, status bar,
 //                                               self check, periodic task started
-//   ... form closes: QueryClose() decides, StorePlacement() writes the placement back ...
+//   ... form closes: QueryClose() decides and stores the placement and tree width ...
 //
 // Sheets are opened by sheet link ("[St_Mch]GI_Sheet_Mch,P 1"): selecting a tree node sends its
-// cell a capsule with key code 13; the handler answers with the command CallSheet, which reaches
-// OpenSheet(link). When no sheet is shown, the periodic task reopens the tree's selected sheet.
+// cell a capsule with key code 13; the cell handler serves the CallSheet cell by calling the host
+// operation OpenSheet(link), which is OpenSheetLink. When no sheet is shown, the periodic task
+// reopens the tree's selected sheet. While a sheet is shown the main window answers the
+// handler's questions 31 (list number), 33 (current channel) and 40 (system letter) from it.
 //
 // For tests that walk every sheet (on the offscreen platform), with the text tables and the event
 // manager registered:

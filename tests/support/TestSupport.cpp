@@ -48,8 +48,11 @@ void prepareTestEnvironment() {
     const std::string config = home.file("config");
     const std::string runtime = home.file("runtime");
     mkdir(config.c_str(), 0700);
+    const std::string data = home.file("data");
     mkdir(runtime.c_str(), 0700);
+    mkdir(data.c_str(), 0700);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("HOME", home.path().c_str(), 1);
     unsetenv("Q58_MESSAGE_LOG");

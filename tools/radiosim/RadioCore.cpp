@@ -194,6 +194,9 @@ void RadioCore::writeRecord(const std::vector<uint8_t>& frame) {
         m_write.bad = true;
     } else {
         std::memcpy(&m_write.pending[address], &bytes[3], n);
+        // The record is accepted, but its first byte is kept wrong in the memory.
+        if (m_config.faults.strikes(Fault::CorruptStore))
+            m_write.pending[address] = uint8_t(~m_write.pending[address]);
     }
     if ((address + n) % 128 == 96) {
         uint32_t delay = 0;

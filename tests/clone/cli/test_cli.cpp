@@ -122,7 +122,7 @@ TEST_F(Cli, WriteAsksAndThenWritesTheFile) {
     EXPECT_NE(declined.err.find("0x0100-0x"), std::string::npos) << declined.err;
     const ToolRun r = Q58Clone({"write", file, "--yes"}, {Com1()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("The data was written to the transceiver."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Written and verified."), std::string::npos) << r.err;
     EXPECT_EQ(readFile(file), text);
     const cmcEeprom memory = RadioMemory();
     EXPECT_EQ(std::memcmp(memory.Data() + 0x01C0, "NEW COMM", 8), 0);

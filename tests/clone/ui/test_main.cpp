@@ -355,6 +355,5 @@ TEST_F(MainFixture, MakerNodesShowOnlyInMakerMode) {
     };
     ASSERT_TRUE(maintest::Pump([&] { return !shown(); })) << "event 27 removes them";
     Main().SetMakerMode(true);
-    maintest::Pump([&] { return !w.events.RoundScheduled(); });
-    EXPECT_TRUE(shown());
+    EXPECT_TRUE(maintest::Pump(shown));
 }

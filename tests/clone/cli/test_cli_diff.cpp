@@ -1,0 +1,89 @@
+// q58clone diff as a user runs it: two clone files saved by the document, differing in what a
+// user edits and in a byte that no cell shows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "clone/model/indChRecord.h"
+#include "clone/model/indDocument.h"
+#include "clone/model/indRecordKind.h"
+#include "clone/text/cmcGTex.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class CliDiff : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GTex().SetFile(testsupport::binDir() + "/PGQ58LM.OVL");
+        ASSERT_EQ(document.LoadInitial(testsupport::binDir() + "/PGQ58LM_0.icf"), 0);
+        document.New();
+    }
+    struct Run {
+        int status = -1;
+        std::string out, err;
+    };
+    Run Diff(const std::string& a, const std::string& b) {
+        testsupport::ChildProcess child;
+        EXPECT_TRUE(child.start(testsupport::binDir() + "/q58clone", {"diff", a, b},
+                                {"Q58_MESSAGE_LOG=" + messages.logPath()}));
+        Run r;
+        r.status = child.wait(120s);
+        r.out = child.out();
+        r.err = child.err();
+        return r;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::MessageScript messages;
+    indDocument document;
+};
+
+}  // namespace
+
+TEST_F(CliDiff, OneNameOneSettingAndOneUnshownByteGiveThreeLines) {
+    const std::string a = dir.file("a.icf"), b = dir.file("b.icf");
+    ASSERT_EQ(document.Save(a, true), 0);
+
+    cmcEeprom& image = document.Working();
+    indChRecord r;
+    ASSERT_TRUE(r.Load(image, kKindChannel1, 0, {2, 2, 0}));
+    r.SetText(indField::Name, "S5B8");  // letters and digits painted alike: stored text shown
+    r.Store(image);
+    const uint8_t squelch = image.GetByte(274);  // squelch level, a setting
+    image.SetByte(274, uint8_t(squelch + 1));
+    image.SetByte(0x0300, uint8_t(image.GetByte(0x0300) ^ 0x41));  // shown by no cell
+    ASSERT_EQ(document.Save(b, true), 0);
+
+    const Run same = Diff(a, a);
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+
+    const Run r2 = Diff(a, b);
+    EXPECT_EQ(r2.status, 1) << r2.err;
+    const auto lines = Lines(r2.out);
+    ASSERT_EQ(lines.size(), 3u) << r2.out;
+    EXPECT_EQ(lines[0], "Conv. channels, row 1\tMch_Text\tCH 1\tS5B8") << lines[0];
+    EXPECT_EQ(lines[1], "Settings\tSetM_SqlLev\t" + std::to_string(squelch) + "\t" +
+                            std::to_string(squelch + 1))
+        << lines[1];
+    EXPECT_EQ(lines[2].rfind("Memory\t0x0300-0x0300\t", 0), 0u) << lines[2];
+
+    // Swapped, the values swap; a file that cannot be opened gives its file result.
+    const Run back = Diff(b, a);
+    EXPECT_EQ(back.status, 1);
+    ASSERT_EQ(Lines(back.out).size(), 3u) << back.out;
+    EXPECT_NE(Lines(back.out)[0].find("\tS5B8\t"), std::string::npos) << back.out;
+    const Run missing = Diff(a, dir.file("none.icf"));
+    EXPECT_EQ(missing.status, 2);
+}
