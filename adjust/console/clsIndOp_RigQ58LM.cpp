@@ -7,16 +7,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
 #include "adjust/console/NumFormat.h"
 #include "adjust/console/RigQ58LMReadOut.h"
+#include "adjust/console/frmChangeLog.h"
 #include "adjust/link/Common.h"
 #include "adjust/link/clsCmcCld3Sequence.h"
 #include "adjust/link/clsCmcRadio.h"
 #include "adjust/link/frmCom.h"
 #include "adjust/link/frmMain.h"
+#include "platform/Messages.h"
 #include "platform/QtPlatform.h"
 
 namespace {
@@ -126,7 +129,10 @@ clsIndOp_RigQ58LM::clsIndOp_RigQ58LM(frmMain& form, frmCom& com, clsCmcCld3Seque
     m_da.fill(-1);
 }
 
-clsIndOp_RigQ58LM::~clsIndOp_RigQ58LM() = default;
+clsIndOp_RigQ58LM::~clsIndOp_RigQ58LM() {
+    m_log.setOnChange({});
+    delete m_logWindow.data();
+}
 
 int clsIndOp_RigQ58LM::ratio(int a, int b) {
     if (a < 1 || b < 1) return 0;
@@ -367,6 +373,92 @@ void clsIndOp_RigQ58LM::afterRead() {
     m_rm = ratio(image.ReadByte(kAdrModMiddle), image.ReadByte(kAdrModNarrow));
     for (int i = 0; i < m_console.ListCount(); ++i) m_console.setflgChanged(i, true);
     buildChannelList();
+    m_log.Begin(clsChangeLog::EsnOf(m_seq.ansInfo()));
+    m_logErrorShown = false;
+    for (int i = 0; i < kItemCount && i < m_console.ListCount(); ++i)
+        m_readValue[size_t(i)] = m_radioValue[size_t(i)] = m_console.Value(i);
+}
+
+// --- change log -------------------------------------------------------------------------------
+
+bool clsIndOp_RigQ58LM::Logged(int index) {
+    switch (index) {
+        case kItemPowHi:
+        case kItemPowLow:
+        case kItemBal:
+        case kItemModN:
+        case kItemModRatio:
+        case kItemTone:
+        case kItemSql:
+        case kItemRef:
+        case kItemBpfT1:
+        case kItemBpfT2:
+        case kItemRxLva:
+        case kItemTxLva:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void clsIndOp_RigQ58LM::noteSent(int index) {
+    if (!Logged(index) || index >= m_console.ListCount()) return;
+    const int value = m_console.Value(index);
+    int& held = m_radioValue[size_t(index)];
+    if (value == held) return;
+    std::string item = m_console.Title(index);
+    item.erase(0, item.find_first_not_of(' '));
+    const int old = held;
+    held = value;  // before the window refreshes
+    logValue(item, old, value);
+}
+
+void clsIndOp_RigQ58LM::logValue(const std::string& item, int oldValue, int newValue) {
+    if (oldValue == newValue) return;
+    if (!m_log.Record(item, oldValue, newValue) && !m_logErrorShown) {
+        m_logErrorShown = true;
+        // Shown from the message loop, outside the work cycle.
+        const std::string text = "The change log cannot be written.\n" + m_log.Error();
+        QTimer::singleShot(0, &m_context, [text] {
+            platform::showMessage(Common::kAppTitle, text, platform::MsgIcon::Warning);
+        });
+    }
+}
+
+int clsIndOp_RigQ58LM::RigOpFunc_ChangedItems() const {
+    if (m_state < 10) return 0;
+    int n = 0;
+    for (int i = 0; i < kItemCount; ++i)
+        n += Logged(i) && m_radioValue[size_t(i)] != m_readValue[size_t(i)];
+    return n;
+}
+
+int clsIndOp_RigQ58LM::RigOpFunc_RevertToRead() {
+    if (!RigQ58LMProp_EditEnabled() || m_proc != Proc::None) return 0;
+    int n = 0;
+    for (int i = 0; i < kItemCount && i < m_console.ListCount(); ++i) {
+        if (!Logged(i) || m_radioValue[size_t(i)] == m_readValue[size_t(i)]) continue;
+        // The work cycle sends it with the item's own command and link rules, one per pass.
+        m_console.setValue(i, static_cast<int16_t>(m_readValue[size_t(i)]));
+        ++n;
+    }
+    return n;
+}
+
+void clsIndOp_RigQ58LM::RigOpFunc_ShowChangeLog() {
+    if (!m_logWindow) {
+        m_logWindow = new frmChangeLog(
+            &m_form, m_log, [this] { return RigOpFunc_ChangedItems(); },
+            [this] { return RigOpFunc_RevertToRead(); });
+        m_logWindow->setAttribute(Qt::WA_DeleteOnClose);
+        m_log.setOnChange([this] {
+            if (m_logWindow) m_logWindow->refresh();
+        });
+    }
+    m_logWindow->refresh();
+    m_logWindow->show();
+    m_logWindow->raise();
+    m_logWindow->activateWindow();
 }
 
 void clsIndOp_RigQ58LM::buildChannelList() {
@@ -425,6 +517,7 @@ bool clsIndOp_RigQ58LM::sendChangedItems() {
         if (!m_console.flgChanged(i)) continue;
         m_console.setflgChanged(i, false);
         m_console.SendE8(i);
+        noteSent(i);
         applyLinkRule(i);
         if (m_seq.OpRunning()) return false;
     }
@@ -591,6 +684,7 @@ void clsIndOp_RigQ58LM::confirmProcedure() {
         case Proc::RssiL2:
             if (sd < 0) return;  // nothing read yet to store
             sendOwn(kCmdRssiL2, sd);
+            logValue("RSSI L2", image.ReadByte(kAdrRssiL2), sd);
             image.WriteByte(kAdrRssiL2, static_cast<uint8_t>(sd));
             m_proc = Proc::RssiL0;
             m_procAsked = false;
@@ -598,6 +692,7 @@ void clsIndOp_RigQ58LM::confirmProcedure() {
         case Proc::RssiL0:
             if (sd < 0) return;
             sendOwn(kCmdRssiL0, sd);
+            logValue("RSSI L0", image.ReadByte(kAdrRssiL0), sd);
             image.WriteByte(kAdrRssiL0, static_cast<uint8_t>(sd));
             endProcedure();
             break;
@@ -641,6 +736,7 @@ void clsIndOp_RigQ58LM::sendItem(int index, int value, bool pause) {
     m_console.setValue(index, static_cast<int16_t>(value));
     m_console.setflgChanged(index, false);
     m_console.SendE8(index);
+    noteSent(index);
     if (!pause) m_waitE8Required = 0;
 }
 

@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "adjust/console/clsChangeLog.h"
 #include "adjust/console/clsConsole.h"
 #include "adjust/console/clsConsoleEvents.h"
 #include "adjust/console/clsIndEep_RigQ58LM.h"
+#include "adjust/console/frmChangeLog.h"
 #include "adjust/link/clsCmcTick.h"
 #include "adjust/link/clsIndOpBase.h"
 
@@ -87,6 +89,20 @@ class clsIndOp_RigQ58LM : public clsIndOpBase, public clsConsoleEvents {
     void ConsEv_SendE8(clsConsole& console, int index, int16_t evNo, int16_t val) override;
     void ConsEv_Enter(clsConsole& console, int index, int16_t evNo, int16_t val) override;
     void setWaitE8Required(uint32_t ms) override { m_waitE8Required = ms; }
+
+    // The change log: every adjustment value sent that differs from the one the transceiver
+    // held, kept per transceiver (clsChangeLog). Items whose value now differs from the value
+    // read at connect can be sent back, one command at a time through the work cycle.
+    clsChangeLog& changeLog() { return m_log; }
+    int RigOpFunc_ChangedItems() const;
+    // Sets every changed item back to its value read at connect (they go out with the next
+    // passes); the number of items, 0 when not editing or while a procedure runs.
+    int RigOpFunc_RevertToRead();
+    // Opens (or raises) the change-log window.
+    void RigOpFunc_ShowChangeLog() override;
+    frmChangeLog* changeLogWindow() const { return m_logWindow; }
+    // Whether an item's value goes to the transceiver and is logged.
+    static bool Logged(int index);
 
     bool RigQ58LMProp_EditEnabled() const { return m_state >= 10 && m_state <= 28; }
     bool RigQ58LMProp_DispPara() const { return m_state == 29; }
@@ -176,4 +192,13 @@ class clsIndOp_RigQ58LM : public clsIndOpBase, public clsConsoleEvents {
     int m_levelPrev = 0;
     int m_a = 0, m_b = 0, m_ra = 0, m_rb = 0, m_m = 0;
     std::array<bool, kItemCount> m_failed{};
+
+    void noteSent(int index);
+    // Logs a value sent that differs from the one the transceiver held.
+    void logValue(const std::string& item, int oldValue, int newValue);
+    clsChangeLog m_log;
+    std::array<int, kItemCount> m_readValue{};   // at connect
+    std::array<int, kItemCount> m_radioValue{};  // what the transceiver holds now
+    bool m_logErrorShown = false;
+    QPointer<frmChangeLog> m_logWindow;
 };

@@ -31,6 +31,8 @@ class clsIndOpBase {
     // Keys on the console list: a step of the value on line index, and Enter on it.
     virtual void ConsoleUpDown(int index, int16_t step);
     virtual void ConsoleEnterPushed(int index);
+    // Option > Change log: the model's change-log window (nothing for a model without one).
+    virtual void RigOpFunc_ShowChangeLog() {}
 
     // Resets everything when the number differs from the stored one.
     void RigOpFunc_SetComPortNo(int16_t portNo);

@@ -130,6 +130,11 @@ void frmMain::buildMenus() {
     }
     connect(mnuOptionComPort, &QMenu::aboutToShow, this, &frmMain::refreshPortPaths);
 
+    mnuOptionChangeLog = mnuOptionTop->addAction("&Change log...");
+    connect(mnuOptionChangeLog, &QAction::triggered, this, [this] {
+        if (m_ops) m_ops->RigOpFunc_ShowChangeLog();
+    });
+
     mnuOptionAutoRelease = mnuOptionTop->addMenu("&Auto port release");
     for (int i = 0; i <= kMaxAutoRelease; ++i) {
         QAction* a =

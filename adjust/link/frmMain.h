@@ -88,6 +88,7 @@ class frmMain : public QMainWindow, public frmComHost, public clsCmcCld3Sequence
     std::array<QAction*, 5> mnuOptSelCom{};  // 1..4
     QMenu* mnuOptionAutoRelease = nullptr;
     std::array<QAction*, kMaxAutoRelease + 1> mnuOptionSelAutoRelease{};
+    QAction* mnuOptionChangeLog = nullptr;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -50,6 +50,13 @@ std::string Usage() {
            "                    differing memory that no field shows, as address ranges;\n"
            "                    exit status 0 when equal, 1 when different,\n"
            "                    2 when a file cannot be opened\n"
+           "  selftest          test the cable and the port: a pattern at 9600 and at 38400\n"
+           "                    baud, its echo compared (no radio needed)\n"
+           "  export-csv FILE OUT.csv\n"
+           "                    write the conventional channels as comma-separated text\n"
+           "  import-csv FILE IN.csv OUT [--append]\n"
+           "                    take the conventional channels of IN.csv into FILE (in place of\n"
+           "                    its own, or behind them with --append) and save it as OUT\n"
            "\n"
            "Options (defaults from the cloning program's settings):\n"
            "  --port N          use COM N\n"
@@ -62,9 +69,11 @@ std::string Usage() {
            "  --trace FILE      log every frame both ways with a timestamp\n"
            "\n"
            "Exit status: 0 on success, else the result code of the clone job or clone file\n"
-           "(64 for a usage error, 69 when cancelled, 73 when the output file could not be\n"
+           "(64 for a usage error, 65 when the warning check list finds errors, 66 when an\n"
+           "input file cannot be read, 69 when cancelled, 73 when the output file could not be\n"
            "written, 74 when the data does not fit the radio's memory, 75 when the written\n"
-           "memory did not read back as written).\n";
+           "memory did not read back as written, 76 for a garbled echo in the self-test, 77\n"
+           "when rows of a channel file were refused).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
@@ -84,6 +93,8 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
             o.highSpeed = true;
         } else if (a == "--maker") {
             o.maker = true;
+        } else if (a == "--append") {
+            o.append = true;
         } else if (a == "--yes" || a == "-y") {
             o.yes = true;
         } else if (a == "--no-backup") {
@@ -121,16 +132,33 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& o, std::stri
     }
     o.command = positional[0];
     const bool takesFile = o.command == "write" || o.command == "check" || o.command == "channels";
-    const bool takesTwo = o.command == "normalize" || o.command == "diff";
-    const bool known =
-        takesFile || takesTwo || o.command == "ports" || o.command == "info" || o.command == "read";
+    const bool takesTwo =
+        o.command == "normalize" || o.command == "diff" || o.command == "export-csv";
+    if (o.command == "import-csv") {
+        if (positional.size() != 4) {
+            error = "import-csv needs FILE, IN.csv and OUT";
+            return false;
+        }
+        o.file = positional[1];
+        o.input = positional[2];
+        o.output = positional[3];
+        return true;
+    }
+    if (o.append) {
+        error = "--append belongs to import-csv";
+        return false;
+    }
+    const bool known = takesFile || takesTwo || o.command == "ports" || o.command == "info" ||
+                       o.command == "read" || o.command == "selftest";
     if (!known) {
         error = "unknown command " + o.command;
         return false;
     }
     if (takesTwo) {
         if (positional.size() != 3) {
-            error = o.command == "diff" ? "diff needs A and B" : o.command + " needs IN and OUT";
+            error = o.command == "diff"        ? "diff needs A and B"
+                    : o.command == "normalize" ? "normalize needs IN and OUT"
+                                               : o.command + " needs FILE and OUT.csv";
             return false;
         }
         o.file = positional[1];

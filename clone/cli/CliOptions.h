@@ -20,6 +20,12 @@ constexpr int kExitCannotWrite = 73;  // the output file could not be written
 // The document no longer fits the radio's memory (kept apart from the clone job's 10, a write
 // the radio did not accept).
 constexpr int kExitOverflow = 74;
+// Rows of a channel file that were refused (the others were taken), or a file without a header.
+constexpr int kExitRowsRefused = 77;
+// An input file that could not be read.
+constexpr int kExitNoInput = 66;
+// The cable self-test: the echo came back, but not as it was sent.
+constexpr int kExitGarbledEcho = 76;
 // The written memory did not read back as written.
 constexpr int kExitNotVerified = 75;
 // The warning check list found errors (check reports them, write refuses the file).
@@ -38,6 +44,8 @@ struct CliOptions {
     bool noBackup = false;        // write --no-backup
     bool noVerify = false;        // write --no-verify
     std::string trace;            // --trace FILE
+    bool append = false;          // --append (import-csv)
+    std::string input;            // import-csv IN.csv
 };
 
 // The cloning program's settings as the tool uses them.

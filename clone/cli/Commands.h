@@ -15,6 +15,9 @@ int RunWrite(const CliOptions& options, const CliSettings& settings);
 int RunCheck(const CliOptions& options, const CliSettings& settings);
 int RunChannels(const CliOptions& options, const CliSettings& settings);
 int RunNormalize(const CliOptions& options, const CliSettings& settings);
+int RunSelftest(const CliOptions& options, const CliSettings& settings);
+int RunExportCsv(const CliOptions& options, const CliSettings& settings);
+int RunImportCsv(const CliOptions& options, const CliSettings& settings);
 int RunDiff(const CliOptions& options, const CliSettings& settings);
 
 // Whether a clone file can be written at path (read -o checks it before reading): false with a

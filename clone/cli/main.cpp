@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         return q58cli::kExitUsage;
     }
     GTex().SetFile(platform::executableFolder() + "/PGQ58LM.OVL");
+    HelpGTex().SetFile(platform::executableFolder() + "/PGQ58LMHELP.OVL");
     const q58cli::CliSettings settings = q58cli::ReadSettings();
     if (options.command == "ports") return q58cli::RunPorts(options, settings);
     if (options.command == "info") return q58cli::RunInfo(options, settings);
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     if (options.command == "write") return q58cli::RunWrite(options, settings);
     if (options.command == "channels") return q58cli::RunChannels(options, settings);
     if (options.command == "normalize") return q58cli::RunNormalize(options, settings);
+    if (options.command == "selftest") return q58cli::RunSelftest(options, settings);
+    if (options.command == "export-csv") return q58cli::RunExportCsv(options, settings);
+    if (options.command == "import-csv") return q58cli::RunImportCsv(options, settings);
     if (options.command == "diff") return q58cli::RunDiff(options, settings);
     return q58cli::RunCheck(options, settings);
 }

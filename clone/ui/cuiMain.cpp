@@ -1,4 +1,5 @@
 #include "clone/ui/cuiMain.h"
+#include "clone/ui/cuiChannelFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -278,6 +279,7 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     if (m_capacity < kMinCapacity)
         platform::fatalError("Self Check Error.\nEEPROM Map is too large.");
     // 7. The periodic task.
+    m_channelFiles = new cuiChannelFiles(*this);
     AfterBuild();
     m_task->SetPeriod(kPeriod);
 }

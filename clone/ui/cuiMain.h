@@ -62,6 +62,7 @@ class cuiSetWin;
 class cuiSegText;
 class cuiCharEdit;
 struct cmcEditRequest;
+class cuiChannelFiles;
 
 // The settings the editor reads and changes; the program's settings store fills it before the
 // user interface is built and takes it back when the main window closes.
@@ -197,6 +198,8 @@ class cuiMain : public QObject, public indCellHost {
     // --- window -----------------------------------------------------------------------------
     QMainWindow* Form() const { return m_form; }
     cuiMenu* Menu() const { return m_menu.get(); }
+    // File > Import/Export channels and Port > Test cable (owned by this object).
+    cuiChannelFiles* ChannelFiles() const { return m_channelFiles; }
     cuiToolBar* ToolBar() const { return m_toolBar.get(); }
     cuiTree* Tree() const { return m_tree.get(); }
     cuiSetWin* OpenedSetWindow() const;
@@ -277,6 +280,7 @@ class cuiMain : public QObject, public indCellHost {
     std::vector<QIcon> m_treeImages;
     std::vector<QIcon> m_barImages;
     std::unique_ptr<cuiMenu> m_menu;
+    cuiChannelFiles* m_channelFiles = nullptr;
     std::unique_ptr<cuiToolBar> m_toolBar;
     std::unique_ptr<cuiTree> m_tree;
     std::unique_ptr<cuiSheet> m_sheet;

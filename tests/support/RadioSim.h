@@ -18,8 +18,8 @@
 //     --map-rev N, --variant DDDD, --designation N   identity as reported in E1
 //     --write-delay MS       memory-write time before each go-ahead (10)
 //     --fault NAME[:N]       no-echo no-answer bad-checksum drop-byte wrong-model short-record
-//                            map-rev-4 wrong-count refuse e6-01 garbage slow; always, or the
-//                            N-th occasion only (see tools/radiosim/FaultPlan.h)
+//                            map-rev-4 wrong-count refuse e6-01 garbage slow garble-echo;
+//                            always, or the N-th occasion only (see tools/radiosim/FaultPlan.h)
 //     --slow-ms MS           delay of a slow answer (1500)
 // The fixture always adds --link, --trace and --save with paths in its folder.
 #include <chrono>

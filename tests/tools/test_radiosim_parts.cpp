@@ -34,9 +34,10 @@ TEST(RadioSimFaultPlan, ParsesNamesAndOccurrences) {
         const char* spec;
         bool ok;
     };
-    const Case cases[] = {{"no-echo", true},        {"slow:3", true},        {"e6-01:1", true},
-                          {"refuse:0", false},      {"garbage:", false},     {"garbage:x", false},
-                          {"no-such-fault", false}, {"wrong-count:12", true}};
+    const Case cases[] = {
+        {"no-echo", true},        {"slow:3", true},         {"e6-01:1", true},
+        {"refuse:0", false},      {"garbage:", false},      {"garbage:x", false},
+        {"no-such-fault", false}, {"wrong-count:12", true}, {"garble-echo:3", true}};
     for (const Case& c : cases) {
         FaultPlan plan;
         EXPECT_EQ(plan.add(c.spec), c.ok) << c.spec;

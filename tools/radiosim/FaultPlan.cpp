@@ -6,9 +6,9 @@ namespace radiosim {
 
 namespace {
 constexpr std::array<const char*, static_cast<size_t>(Fault::Count)> kNames = {
-    "no-echo",      "no-answer", "bad-checksum", "drop-byte", "wrong-model",
-    "short-record", "map-rev-4", "wrong-count",  "refuse",    "e6-01",
-    "garbage",      "slow",      "corrupt-store"};
+    "no-echo",      "no-answer", "bad-checksum", "drop-byte",    "wrong-model",
+    "short-record", "map-rev-4", "wrong-count",  "refuse",       "e6-01",
+    "garbage",      "slow",      "garble-echo",  "corrupt-store"};
 }
 
 const char* FaultPlan::name(Fault fault) {

@@ -20,6 +20,7 @@ enum class Fault : uint8_t {
     WriteRejected,  // E6 01 although the write was good (per E6)
     Garbage,        // stray bytes before a frame (per frame sent)
     Slow,           // an answer comes late, after the slow-answer delay (per answer)
+    GarbleEcho,     // an echoed byte comes back with a bit flipped (per echoed byte)
     CorruptStore,   // the first data byte of an E3 record is stored inverted (per E3 record)
     Count
 };

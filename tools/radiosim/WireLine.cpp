@@ -57,7 +57,10 @@ void WireLine::passInbound(int64_t endNs, std::vector<uint8_t>& out) {
         m_frameStarted = true;
         m_echoFrame = !m_radio.faults().strikes(Fault::NoEcho);
     }
-    if (m_echoFrame) out.push_back(in.byte);
+    if (m_echoFrame) {
+        const bool garbled = m_radio.faults().strikes(Fault::GarbleEcho);
+        out.push_back(garbled ? static_cast<uint8_t>(in.byte ^ 0x10) : in.byte);
+    }
     const bool heard = in.baud == m_radio.baud();
     if (in.byte == 0xFD) m_frameStarted = false;
     traceInbound(in.byte, in.baud, heard, endNs);

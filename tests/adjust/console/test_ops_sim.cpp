@@ -8,12 +8,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "adjust/console/clsIndOp_RigQ58LM.h"
+#include "adjust/console/frmChangeLog.h"
 #include "adjust/link/Common.h"
 #include "tests/adjust/AdjustTestSupport.h"
 #include "tests/support/RadioSim.h"
@@ -112,6 +114,9 @@ class OpsSim : public ::testing::Test {
                               : std::vector<Cmd>{};
     }
 
+    // The change logs go to a folder of the test's own.
+    testsupport::TempDir data;
+    testsupport::ScopedEnv xdg{"XDG_DATA_HOME", data.path()};
     testsupport::RadioSim sim;
     std::unique_ptr<AdjustFixture> fx;
 
@@ -312,6 +317,15 @@ TEST_F(OpsSim, RssiAndCalStoreOnConfirmation) {
     EXPECT_EQ(stored, cmds({{0x16, 164}, {0x15, 164}}));
     EXPECT_EQ(image().ReadByte(0x84), 164);
     EXPECT_EQ(image().ReadByte(0x83), 164);
+    // Both stored values are in the change log, with the values the memory held before.
+    const auto& log = ops().changeLog().Session();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].item, "RSSI L2");
+    EXPECT_EQ(log[0].oldValue, 0xA0);
+    EXPECT_EQ(log[0].newValue, 164);
+    EXPECT_EQ(log[1].item, "RSSI L0");
+    EXPECT_EQ(log[1].oldValue, 0x40);
+    EXPECT_EQ(log[1].newValue, 164);
 
     const size_t beforeCal = adjustCommands(sim).size();
     key(Ops::kItemCal, Qt::Key_Return);
@@ -434,4 +448,85 @@ TEST_F(OpsSim, TheDefaultWindowShowsEveryConsoleLineAndWholeParameterLines) {
         EXPECT_LE(fm.horizontalAdvance(l), room) << l.toStdString();
     }
     EXPECT_NE(text->toPlainText().indexOf("Base Frequency:  450.000MHz"), -1);
+}
+
+// The change log: a table of changes, each logged with the value before and after; the revert
+// sends exactly the changed items back, and a new read finds the values read before.
+TEST_F(OpsSim, ChangesAreLoggedAndRevertSendsExactlyThoseItemsBack) {
+    start({"--esn", "00ABCDEF"});
+    connect();
+    EXPECT_TRUE(ops().changeLog().Session().empty());  // the first sends repeat what was read
+    struct Change {
+        int item;
+        int key;  // one step
+        const char* title;
+        int before, after;
+    };
+    const Change changes[] = {
+        {Ops::kItemPowHi, Qt::Key_Right, "Power(Hi)", 192, 193},
+        {Ops::kItemSql, Qt::Key_Left, "SQL", 80, 79},
+        {Ops::kItemBal, Qt::Key_Right, "BAL", 128, 129},
+        {Ops::kItemBpfT1, Qt::Key_Right, "BPF T1", 48, 49},
+        {Ops::kItemSql, Qt::Key_Left, "SQL", 79, 78},  // a second change of the same item
+    };
+    for (const Change& c : changes) {
+        key(c.item, c.key);
+        ASSERT_TRUE(waitSettled());
+    }
+    const auto& session = ops().changeLog().Session();
+    ASSERT_EQ(session.size(), std::size(changes));
+    for (size_t i = 0; i < session.size(); ++i) {
+        EXPECT_EQ(session[i].item, changes[i].title);
+        EXPECT_EQ(session[i].oldValue, changes[i].before) << changes[i].title;
+        EXPECT_EQ(session[i].newValue, changes[i].after) << changes[i].title;
+        EXPECT_EQ(session[i].esn, "00ABCDEF");
+    }
+    // The file holds the same lines.
+    const std::string path = data.path() + "/Vexa/PGQ58LMADJ/changes-00ABCDEF.log";
+    EXPECT_EQ(ops().changeLog().FilePath(), path);
+    const std::string file = testsupport::readFile(path);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), long(std::size(changes)));
+    EXPECT_NE(file.find("\t00ABCDEF\tPower(Hi)\t192\t193\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\t00ABCDEF\tSQL\t79\t78\n"), std::string::npos) << file;
+    EXPECT_EQ(ops().RigOpFunc_ChangedItems(), 4);
+
+    // The window, the confirmation and the revert.
+    form().mnuOptionChangeLog->trigger();
+    frmChangeLog* window = ops().changeLogWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->table->rowCount(), 5);
+    EXPECT_EQ(window->table->item(1, 2)->text(), "SQL");
+    const size_t before = adjustCommands(sim).size();
+    {
+        testsupport::ScopedEnv cancel("Q58_MESSAGE_ANSWERS", "cancel");
+        window->cmdRevert->click();
+    }
+    runEventsFor(300ms);
+    EXPECT_EQ(commandsSince(before).size(), 0u);
+    window->cmdRevert->click();
+    // The last command follows a pause in which nothing else is pending: wait for it too.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return settled() && ops().RigOpFunc_ChangedItems() == 0 &&
+                   commandsSince(before).size() >= 6;
+        },
+        30s));
+    EXPECT_EQ(commandsSince(before),
+              cmds({{0x09, 192}, {0x10, 128}, {0x11, 128}, {0x10, 128}, {0x08, 80}, {0x13, 48}}));
+    const auto boxes = fx->boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("Send the 4 changed item(s) back"), std::string::npos);
+    EXPECT_EQ(boxes[0].answer, "cancel");
+    EXPECT_EQ(window->table->rowCount(), 9);
+    EXPECT_FALSE(window->cmdRevert->isEnabled());
+    if (const char* shot = std::getenv("Q58_CHANGELOG_SHOT")) window->grab().save(shot);
+
+    // A new read finds the transceiver as it was read at first.
+    form().cmd00[0]->click();
+    ASSERT_TRUE(waitFor([&] { return !ops().RigQ58LMProp_EditEnabled(); }, 10s));
+    ASSERT_TRUE(waitSettled(60s));
+    for (const Change& c : changes) {
+        if (c.before != 79) EXPECT_EQ(console().Value(c.item), c.before) << c.title;
+    }
+    EXPECT_EQ(console().Value(Ops::kItemSql), 80);
 }

@@ -348,3 +348,69 @@ TEST_F(Cli, UsageErrors) {
         EXPECT_NE(r.err.find("usage: q58clone"), std::string::npos);
     }
 }
+
+TEST_F(Cli, ChannelFilesGoOutAndComeBackWithTheirRowsChecked) {
+    const std::string initial = testsupport::binDir() + "/PGQ58LM_0.icf";
+    const std::string csv = dir.file("initial.csv");
+    ToolRun r = Q58Clone({"export-csv", initial, csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string exported = readFile(csv);
+    EXPECT_TRUE(
+        exported.starts_with("Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,"
+                             "cToneFreq,DtcsCode,DtcsPolarity,Mode,TStep,Skip,Comment\r\n"))
+        << exported;
+    r = Q58Clone({"export-csv", initial, "-"});
+    EXPECT_EQ(r.out, exported);
+
+    // One good row, one refused: the good one is taken, the refusal named by its line.
+    const std::string in = dir.file("in.csv");
+    ASSERT_TRUE(testsupport::writeFile(
+        in, exported + "9,EXTRA,146.520000,,,TSQL,,100.0,,,NFM,,,\r\n9,BAD,146.5,,,Tone,1\r\n"));
+    const std::string out = dir.file("out.icf");
+    r = Q58Clone({"import-csv", initial, in, out, "--append"});
+    EXPECT_EQ(r.status, q58cli::kExitRowsRefused);
+    EXPECT_NE(
+        r.err.find(
+            "in.csv:" + std::to_string(3 + std::count(exported.begin(), exported.end(), '\n') - 1) +
+            ": not taken: the tone \"1\""),
+        std::string::npos)
+        << r.err;
+    r = Q58Clone({"export-csv", out, "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(",EXTRA,146.520000,,0.000000,TSQL,88.5,100.0,023,NN,NFM,5.00,,"),
+              std::string::npos)
+        << r.out;
+
+    // Replacing with the exported file gives the original channels back.
+    const std::string again = dir.file("again.icf");
+    r = Q58Clone({"import-csv", out, csv, again});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Q58Clone({"export-csv", again, "-"}).out, exported);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::string noHeader = dir.file("noheader.csv");
+    ASSERT_TRUE(testsupport::writeFile(noHeader, "1,A,146.52\n"));
+    const Case cases[] = {
+        {{"import-csv", initial, dir.file("missing.csv"), dir.file("x.icf")}, q58cli::kExitNoInput},
+        {{"import-csv", initial, noHeader, dir.file("x.icf")}, q58cli::kExitRowsRefused},
+        {{"import-csv", initial, in}, q58cli::kExitUsage},
+        {{"export-csv", initial, csv, "--append"}, q58cli::kExitUsage},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Q58Clone(c.args).status, c.status) << c.args[2];
+    }
+    EXPECT_FALSE(testsupport::fileExists(dir.file("x.icf")));
+}
+
+TEST_F(Cli, SelftestReportsTheCableByItsExitStatus) {
+    ASSERT_TRUE(StartSim({"--fault", "garble-echo:2"}));
+    ToolRun r = Q58Clone({"selftest"}, {Com1()});
+    EXPECT_EQ(r.status, q58cli::kExitGarbledEcho) << r.err;
+    EXPECT_NE(r.err.find("Garbled echo on COM1"), std::string::npos) << r.err;
+    r = Q58Clone({"selftest", "--port", "4"}, {"Q58_COM4=" + dir.file("none")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("dialout"), std::string::npos) << r.err;
+}
