@@ -221,8 +221,12 @@ TEST(CloneWindow, ASafeWriteKeepsABackupShowsTheChangesAndReportsTheVerifiedWrit
     }();
     ASSERT_TRUE(write.ok) << testsupport::readFile(script.logPath());
     EXPECT_TRUE(backupBeforeList);
-    ASSERT_EQ(changes.size(), 1u);
+    // The edited field is the one cell listed; the copy the program keeps of the text follows
+    // as bytes no cell shows.
+    ASSERT_GE(changes.size(), 1u);
     EXPECT_EQ(changes[0].key, CL_Comm_CloneComment1);
+    for (size_t i = 1; i < changes.size(); ++i)
+        EXPECT_TRUE(changes[i].IsRange()) << changes[i].Line();
     EXPECT_NE(changes[0].b.find(text), std::string::npos) << changes[0].b;
     // The progress window named the steps in their order.
     QStringList seen;
