@@ -842,7 +842,7 @@ void cuiMain::SafeVerify(const cmcCloneJob& job) {
     if (at < 0) {
         std::string text = GTex().GetTextBlock("GI_SafeWrite_Verified");
         if (!m_backupPath.empty())
-            text += "\n" + GTex().GetTextBlock("GI_SafeWrite_BackupKept") + " " + m_backupPath;
+            text += "\n" + GTex().GetTextBlock("GI_SafeWrite_BackupKept") + "\n" + m_backupPath;
         platform::showMessage(title, text, platform::MsgIcon::Information,
                               platform::MsgButtons::Ok);
         return;
@@ -852,7 +852,7 @@ void cuiMain::SafeVerify(const cmcCloneJob& job) {
                   m_written.GetByte(at), job.image.ValidAddress(at) ? job.image.GetByte(at) : 0);
     std::string text = GTex().GetTextBlock("GI_SafeWrite_VerifyFailed") + " " + where;
     if (!m_backupPath.empty())
-        text += "\n" + GTex().GetTextBlock("GI_SafeWrite_BackupKept") + " " + m_backupPath;
+        text += "\n" + GTex().GetTextBlock("GI_SafeWrite_BackupKept") + "\n" + m_backupPath;
     platform::showMessage(title, text, platform::MsgIcon::Error, platform::MsgButtons::Ok);
 }
 

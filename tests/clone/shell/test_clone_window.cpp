@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QTest>
 
+#include <QMessageBox>
 #include <QPushButton>
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/indCompare.h"
@@ -242,6 +243,16 @@ TEST(CloneWindow, ASafeWriteKeepsABackupShowsTheChangesAndReportsTheVerifiedWrit
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(main.LastBackupPath(), backups[0]);
     EXPECT_NE(lines[1].find(backups[0]), std::string::npos) << lines[1];
+    if (const char* shots = std::getenv("Q58_SCREENSHOT_DIR")) {
+        // The end message as the user sees it (caption and text from the logged box).
+        const QStringList fields = QString::fromStdString(lines[1]).split('\t');
+        if (fields.size() >= 4) {
+            QMessageBox box(QMessageBox::Information, fields[2],
+                            QString(fields[3]).replace("\\n", "\n"), QMessageBox::Ok);
+            box.show();
+            box.grab().save(QString(shots) + "/verified.png");
+        }
+    }
 
     // The backup is the memory the radio held before the write.
     cmcEeprom backup, before;
