@@ -68,6 +68,10 @@ std::string indEnviron::LockFailureText() const {
 bool indEnviron::Load() {
     platform::SettingsStore& s = *m_store;
     auto i = [&](const char* group, const char* key) { return s.readInt(group, key); };
+    // The safe write's steps: on unless switched off (0), whatever else the store holds.
+    SafeWrite.backup = i("Safe Write", "Backup").value_or(1) != 0;
+    SafeWrite.changes = i("Safe Write", "Changes").value_or(1) != 0;
+    SafeWrite.verify = i("Safe Write", "Verify").value_or(1) != 0;
 
     const auto bbt = i(kGlobal, "BBT");
     const auto port = i(kGlobal, "ComPort");

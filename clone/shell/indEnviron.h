@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "clone/model/indSafeWrite.h"
 #include "clone/shell/cmcRecent.h"
 
 namespace platform {
@@ -75,6 +76,8 @@ class indEnviron {
     int BBT = kMarker;
     int ComPort = 1;
     int ComSpeedHigh = 0;
+    // Settings group "Safe Write" (read only: a missing switch is on).
+    safewrite::Steps SafeWrite;
     std::string CurrentDirectory;
     int ClonePwd = 604182;
     cmcRecent Recent;

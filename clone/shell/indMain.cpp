@@ -53,6 +53,7 @@ void ToEditor(const indEnviron& env, cuiSettings& s) {
     s.ToolbarVisible = env.ToolbarVisible;
     s.SplitterV = env.SplitterV;
     s.ModelType = env.ModelType;
+    s.SafeWrite = env.SafeWrite;
 }
 
 void FromEditor(const cuiSettings& s, indEnviron& env) {

@@ -22,15 +22,19 @@
 
 #include <QLineEdit>
 #include "clone/cells/cmcCellCapsule.h"
+#include "clone/cells/cmcCellNames.h"
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/cmcEvMan.h"
+#include "clone/cells/indCompare.h"
 #include "clone/cells/indWarnCheck.h"
+#include "clone/link/cmcCloneJob.h"
 #include "clone/link/indCloneMan.h"
 #include "clone/link/indCloneSeq.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
 
 #include "clone/ui/cuiCharEdit.h"
+#include "clone/ui/cuiCompare.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiHelpTopic.h"
 #include "clone/ui/cuiMenu.h"
@@ -42,6 +46,7 @@
 #include "clone/ui/cuiSheet.h"
 #include "clone/ui/cuiStMch.h"
 #include "clone/ui/cuiTree.h"
+#include "clone/ui/cuiUndo.h"
 #include "clone/ui/dlgDialogs.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
@@ -130,6 +135,8 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
     view.open = [this](int) {
         if (!m_form) return;
         m_progress = new cuiProgressWindow(m_form);
+        if (!m_stepKey.empty())
+            m_progress->setWindowTitle(platform::fromAnsi(GTex().GetTextBlock(m_stepKey)));
         m_form->setEnabled(false);
         m_progress->setEnabled(true);
         m_progress->show();
@@ -148,6 +155,8 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
     m_task.reset(new cmcTask());
     m_task->SetStep([this](cmcTask&) { RunPeriodicStep(); });
     if (Events()) Events()->Subscribe(&cuiMain::OnEvent, this);
+    m_undo = std::make_unique<cuiUndo>(m_doc);
+    connect(m_undo.get(), &cuiUndo::changed, this, &cuiMain::AfterUndo);
 }
 
 cuiMain::~cuiMain() {
@@ -194,25 +203,37 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     cuiSheet::SetDesignationSource([this] { return m_doc.Designation(); });
     // Sheets serve their cells through the program's cell handler.
     cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
-        if (serveOverride) return serveOverride(c);
-        // A cell that reports changes restarts the warning refresh.
-        struct Relay {
-            cmcCellCapsule::ChangeCallback callback;
-            void* data;
-            bool changed = false;
-        } relay{c.changeCallback, c.changeData};
-        c.changeCallback = [](void* data, cmcCellCapsule& capsule, uint32_t bits) {
-            auto& r = *static_cast<Relay*>(data);
-            r.changed = r.changed || bits != 0;
-            capsule.changeCallback = r.callback;
-            capsule.changeData = r.data;
-            if (r.callback) r.callback(r.data, capsule, bits);
-        };
-        c.changeData = &relay;
-        const uint8_t result = indActiveCell::Serve(c, notify);
-        c.changeCallback = relay.callback;
-        c.changeData = relay.data;
-        if (relay.changed) StartWarningRefresh();
+        uint8_t result = 0;
+        if (serveOverride) {
+            result = serveOverride(c);
+        } else {
+            // A cell that reports changes restarts the warning refresh.
+            struct Relay {
+                cmcCellCapsule::ChangeCallback callback;
+                void* data;
+                bool changed = false;
+            } relay{c.changeCallback, c.changeData};
+            c.changeCallback = [](void* data, cmcCellCapsule& capsule, uint32_t bits) {
+                auto& r = *static_cast<Relay*>(data);
+                r.changed = r.changed || bits != 0;
+                capsule.changeCallback = r.callback;
+                capsule.changeData = r.data;
+                if (r.callback) r.callback(r.data, capsule, bits);
+            };
+            c.changeData = &relay;
+            result = indActiveCell::Serve(c, notify);
+            c.changeCallback = relay.callback;
+            c.changeData = relay.data;
+            if (relay.changed) StartWarningRefresh();
+        }
+        // A key or a command may have changed the image: one step, named after the cell.
+        if (c.Key() != cmcCellCapsule::kKeyNone || c.command != 0 || !c.enteredText.empty()) {
+            std::string_view name = cmcCellNames::KeyName(c.servedKey);
+            if (name.starts_with("CL_")) name.remove_prefix(3);
+            std::string step(name);
+            std::replace(step.begin(), step.end(), '_', ' ');
+            RecordStep(GTex().GetText("GI_Undo_Change") + (step.empty() ? "" : " " + step));
+        }
         return result;
     });
     cuiSheet::SetFontPercent(m_settings.FontSizePercentage);
@@ -238,7 +259,9 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
                 platform::toAnsi(QFileInfo(platform::fromAnsi(GTex().FileName())).absolutePath());
     }
     m_doc.SetInitialFolder(initial);
+    m_initialFolderUsed = initial;
     m_doc.BuildUp(m_settings.ModelType);
+    m_undo->Update();
     m_modifiedShown = m_doc.Modified();
     RefreshTitle();
     // 2. Menu and tool bar.
@@ -250,6 +273,28 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     bar->setIconSize(QSize(20, 20));
     form.addToolBar(Qt::TopToolBarArea, bar);
     m_toolBar = std::make_unique<cuiToolBar>(bar, "GI_ToolBar_Main", serve, m_barImages);
+    // Undo and Redo work from the keyboard wherever the focus is; File > Compare with... follows
+    // Open.
+    form.addAction(m_undo->UndoAction());
+    form.addAction(m_undo->RedoAction());
+    m_undo->UndoAction()->setShortcutContext(Qt::WindowShortcut);
+    m_undo->RedoAction()->setShortcutContext(Qt::WindowShortcut);
+    PlaceUndoActions();
+    if (!form.menuBar()->actions().isEmpty()) {
+        if (QMenu* file = form.menuBar()->actions().front()->menu()) {
+            auto* compare =
+                new QAction(platform::fromAnsi(GTex().GetText("GI_Compare_MenuItem")), file);
+            compare->setObjectName("CompareWith");
+            connect(compare, &QAction::triggered, this, [this] { CmdCompareWith(); });
+            QAction* before = nullptr;
+            for (QAction* a : file->actions())
+                if (a->isSeparator()) {
+                    before = a;
+                    break;
+                }
+            file->insertAction(before, compare);
+        }
+    }
     bar->setVisible(m_settings.ToolbarVisible);
     if (Events()) Events()->Post(2);
     // 3. Tree pane, splitter, sheet pane.
@@ -394,6 +439,8 @@ void cuiMain::RunPeriodicStep() {
         m_warningDue = -1;
         RunWarningCheck();
     }
+    // A change no command recorded (a set window, a load) becomes a step of its own.
+    if (!CloneBusy()) RecordStep(GTex().GetText("GI_Undo_Change"));
     CheckModified();
 }
 
@@ -501,6 +548,7 @@ void cuiMain::AddRecent(std::string path) {
 }
 
 void cuiMain::AfterDocumentChange(bool opened) {
+    m_undo->Update();
     CloseSheet();
     m_settings.CurrentDirectory = m_doc.CurrentDirectory();
     m_modifiedShown = m_doc.Modified();
@@ -579,6 +627,7 @@ bool cuiMain::SaveTo(const std::string& path) {
     m_settings.CurrentDirectory = m_doc.CurrentDirectory();
     m_modifiedShown = m_doc.Modified();
     RefreshTitle();
+    m_undo->Update();
     if (Events()) Events()->Post(13);
     return true;
 }
@@ -669,6 +718,33 @@ bool cuiMain::CmdCloneWrite() {
                               platform::MsgIcon::Warning,
                               platform::MsgButtons::OkCancel) != platform::MsgAnswer::Ok)
         return false;
+    // The safe write: the transceiver's memory read first (kept as a backup, the change list
+    // shown against it), then the write, then the written memory read back.
+    m_backupPath.clear();
+    m_writeMaker = m_makerMode;
+    if (m_settings.SafeWrite.backup || m_settings.SafeWrite.changes) {
+        SetStep(m_settings.SafeWrite.backup ? "GI_SafeWrite_StepBackup" : nullptr);
+        const bool reading = m_cloneSeq->StartRead(
+            m_capacity, [this] { return AskClonePassword(); },
+            [this](cmcCloneJob& job, bool cancelled) {
+                if (cancelled || job.kind != cmcCloneJob::kRead || job.result != 0)
+                    return SafeFinish(false);
+                SafeBackupTaken(job);
+            });
+        if (reading)
+            CloneStarted();
+        else
+            SetStep(nullptr);
+        return reading;
+    }
+    if (m_settings.SafeWrite.verify) {
+        const bool writing = SafeStartWrite();
+        if (writing)
+            CloneStarted();
+        else
+            SetStep(nullptr);
+        return writing;
+    }
     const bool started = m_cloneSeq->StartWrite(
         m_doc.Working(), m_makerMode, [this](cmcEeprom& image) { m_doc.Normalize(image, true); },
         [this](cmcCloneJob& job, bool cancelled) {
@@ -707,6 +783,233 @@ void cuiMain::ShowCloneInformation() {
 
 std::vector<uint8_t> cuiMain::CloneInfoRecord() const {
     return m_cloneSeq->Record();
+}
+
+// ---- safe write ---------------------------------------------------------------------------
+
+void cuiMain::SetStep(const char* key) {
+    m_stepKey = key ? key : "";
+    if (m_progress) m_progress->setWindowTitle(platform::fromAnsi(GTex().GetTextBlock(m_stepKey)));
+}
+
+void cuiMain::SafeFinish(bool ok) {
+    SetStep(nullptr);
+    CloneEnded();
+    if (onCloneDone) onCloneDone(ok);
+}
+
+void cuiMain::SafeBackupTaken(cmcCloneJob& job) {
+    const safewrite::Steps steps = m_settings.SafeWrite;
+    const std::string title = GTex().GetText("GI_Sys_AppTitle");
+    if (steps.backup) {
+        const int32_t last = indCloneSeq::ReadEnd(m_cloneSeq->Record());
+        std::string error;
+        if (!safewrite::SaveBackup(safewrite::BackupFolder(),
+                                   safewrite::EsnOf(m_cloneSeq->Record()), job.image, last,
+                                   m_backupPath, error)) {
+            SafeFinish(false);
+            platform::showMessage(title,
+                                  GTex().GetTextBlock("GI_SafeWrite_BackupFailed") + "\n" + error,
+                                  platform::MsgIcon::Error, platform::MsgButtons::Ok);
+            return;
+        }
+    }
+    if (steps.changes) {
+        indDocument radio;
+        radio.SetInitialFolder(m_initialFolderUsed);
+        radio.BuildUp(m_doc.Designation());
+        radio.TakeRead(job.image);
+        const std::vector<indDifference> changes = indCompare::Run(radio, m_doc);
+        bool write;
+        if (changeListDialog) {
+            write = changeListDialog(changes);
+        } else {
+            // The window is disabled while the sequence runs; the list is the user's to answer.
+            if (m_form) m_form->setEnabled(true);
+            cuiCompare list(changes, cuiCompare::Use::Write, {}, {}, m_form);
+            write = list.exec() == QDialog::Accepted;
+            if (m_form) m_form->setEnabled(false);
+        }
+        if (!write) return SafeFinish(false);
+    }
+    // The next sequence starts once this one has returned to the message loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!SafeStartWrite()) SafeFinish(false);
+        },
+        Qt::QueuedConnection);
+}
+
+bool cuiMain::SafeStartWrite() {
+    SetStep(m_settings.SafeWrite.backup || m_settings.SafeWrite.verify ? "GI_SafeWrite_StepWrite"
+                                                                       : nullptr);
+    return m_cloneSeq->StartWrite(
+        m_doc.Working(), m_writeMaker,
+        [this](cmcEeprom& image) {
+            m_doc.Normalize(image, true);
+            m_written.Assign(image);
+            // The oldest memory layout gets the data adapted after this; the check compares
+            // against the same.
+            if (m_cloneSeq->MapRevision() == 0) indCloneSeq::AdaptToOldestLayout(m_written);
+        },
+        [this](cmcCloneJob& job, bool cancelled) {
+            const bool ok = !cancelled && job.kind == cmcCloneJob::kWrite && job.result == 0;
+            if (!ok) return SafeFinish(false);
+            if (Events()) Events()->Post(13);
+            if (!m_settings.SafeWrite.verify) {
+                SafeFinish(true);
+                Message("GI_Mess_CloneWrite_Succeeded", platform::MsgIcon::Information);
+                return;
+            }
+            QMetaObject::invokeMethod(this, &cuiMain::SafeStartVerify, Qt::QueuedConnection);
+        });
+}
+
+void cuiMain::SafeStartVerify() {
+    SetStep("GI_SafeWrite_StepVerify");
+    const bool started = m_cloneSeq->StartRead(
+        m_capacity, [] { return true; },
+        [this](cmcCloneJob& job, bool cancelled) {
+            if (cancelled || job.kind != cmcCloneJob::kRead || job.result != 0)
+                return SafeFinish(false);
+            SafeVerify(job);
+        });
+    if (!started) SafeFinish(false);
+}
+
+void cuiMain::SafeVerify(const cmcCloneJob& job) {
+    std::vector<uint8_t> received(size_t(job.receivedMap.Length()));
+    for (int32_t i = 0; i < job.receivedMap.Length(); ++i)
+        received[size_t(i)] = job.receivedMap.Element(i);
+    // The read back ends where the transceiver's used memory ends; the write's last block may
+    // reach past it into memory no read returns.
+    auto ranges = indCloneSeq::WriteRanges(m_written, m_writeMaker);
+    const int32_t readEnd = indCloneSeq::ReadEnd(m_cloneSeq->Record());
+    for (cmcCldRange& r : ranges)
+        if (r.last >= r.first && r.last > readEnd) r.last = std::max(readEnd, r.first - 1);
+    const int32_t at = safewrite::FirstMismatch(m_written, job.image, received, ranges);
+    const std::string title = GTex().GetText("GI_Sys_AppTitle");
+    SafeFinish(at < 0);
+    if (at < 0) {
+        std::string text = GTex().GetTextBlock("GI_SafeWrite_Verified");
+        if (!m_backupPath.empty())
+            text += "\n" + GTex().GetTextBlock("GI_SafeWrite_BackupKept") + "\n" + m_backupPath;
+        platform::showMessage(title, text, platform::MsgIcon::Information,
+                              platform::MsgButtons::Ok);
+        return;
+    }
+    char where[64];
+    std::snprintf(where, sizeof where, "0x%04X (written %02X, read back %02X).", at,
+                  m_written.GetByte(at), job.image.ValidAddress(at) ? job.image.GetByte(at) : 0);
+    std::string text = GTex().GetTextBlock("GI_SafeWrite_VerifyFailed") + " " + where;
+    if (!m_backupPath.empty())
+        text += "\n" + GTex().GetTextBlock("GI_SafeWrite_BackupKept") + "\n" + m_backupPath;
+    platform::showMessage(title, text, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+}
+
+// ---- undo, redo and compare -----------------------------------------------------------------
+
+void cuiMain::RecordStep(const std::string& name) {
+    if (m_undo->Record(name)) StartWarningRefresh();
+}
+
+void cuiMain::PlaceUndoActions() {
+    if (!m_menu) return;
+    QAction* edit = m_menu->Action(CL_Menu_Edit_Top);
+    if (!edit) return;
+    QMenu* menu = edit->menu();
+    if (!menu) {
+        menu = new QMenu(edit->text(), m_form);
+        edit->setMenu(menu);
+    }
+    if (menu->actions().contains(m_undo->UndoAction())) return;
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+    menu->insertAction(first, m_undo->UndoAction());
+    menu->insertAction(first, m_undo->RedoAction());
+    if (first) {
+        QAction* separator = menu->insertSeparator(first);
+        separator->setObjectName("UndoSeparator");
+    }
+}
+
+void cuiMain::AfterUndo() {
+    // Sheets and tree show the image as it now is; the title its modified mark.
+    ReopenSheet();
+    if (Events()) {
+        Events()->Post(13);
+        Events()->Post(36);
+        Events()->Post(9);
+    }
+    StartWarningRefresh();
+    CheckModified();
+}
+
+cuiCompare* cuiMain::CompareWindow() const {
+    return m_compare;
+}
+
+bool cuiMain::CmdCompareWith() {
+    CommitEditing();
+    std::string path;
+    if (compareDialog) {
+        if (!compareDialog(path)) return false;
+    } else if (!AskOpenPath(path)) {
+        return false;
+    }
+    return CmdComparePath(path);
+}
+
+bool cuiMain::CmdComparePath(const std::string& path) {
+    CommitEditing();
+    auto other = std::make_unique<indDocument>();
+    other->SetInitialFolder(m_initialFolderUsed);
+    other->BuildUp(m_doc.Designation());
+    int result;
+    {
+        BusyCursor busy;
+        result = other->OpenFile(path, true);
+    }
+    indDocument::Report(result);
+    if (result != indDocument::kOk) return false;
+    std::vector<indDifference> differences;
+    {
+        BusyCursor busy;
+        differences = indCompare::Run(m_doc, *other);
+    }
+    delete m_compare.data();
+    const QString mine = m_doc.Name().empty()
+                             ? QStringLiteral("Untitled")
+                             : QFileInfo(platform::fromAnsi(m_doc.Name())).fileName();
+    auto* window = new cuiCompare(std::move(differences), cuiCompare::Use::Compare, mine,
+                                  QFileInfo(platform::fromAnsi(path)).fileName(), m_form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &cuiCompare::chosen, this,
+            [this](const indDifference& d) { OpenDifference(d); });
+    window->show();
+    m_compare = window;
+    return true;
+}
+
+bool cuiMain::OpenDifference(const indDifference& d) {
+    if (d.IsRange()) return false;
+    // The sheet whose cell shows the key (a channel cell: the system's sheet) at its row.
+    for (const std::string& link : TreeLinks()) {
+        if (!OpenSheetLink(link)) continue;
+        if (d.sheetLetter &&
+            (m_sheet->Parameter().empty() || m_sheet->Parameter()[0] != d.sheetLetter))
+            continue;
+        for (int r = 0; r < m_sheet->RowCount(); ++r) {
+            for (int c = 0; c < m_sheet->ColCount(); ++c) {
+                const cmcCellObj& cell = m_sheet->At(c, r).cell;
+                if (cell.key != d.key) continue;
+                if (d.sheetLetter && cell.argument != d.row) continue;
+                if (!m_sheet->MoveTo(c, r)) continue;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // ---- other commands -------------------------------------------------------------------------
@@ -997,6 +1300,7 @@ void cuiMain::HandleEvent(const cmcEvent& event) {
             break;
         case 10:
             if (m_menu) m_menu->ClearSubmenu(static_cast<int32_t>(event.param1));
+            PlaceUndoActions();
             break;
         case 11:
             MirrorMenu(event);
@@ -1025,13 +1329,21 @@ void cuiMain::MirrorMenu(const cmcEvent& event) {
     const auto key = static_cast<int32_t>(event.param2);
     const std::string entry(event.Text());
     const bool fromSheet = m_sheet && event.param1 == reinterpret_cast<intptr_t>(m_sheet.get());
-    // The "no item" menu only fills an Edit menu that is empty.
-    if (!fromSheet && !m_menu->SubmenuEmpty(key)) return;
+    // The "no item" menu only fills an Edit menu that is empty (Undo and Redo aside).
+    QAction* edit = m_menu->Action(key);
+    if (edit && edit->menu() && key == CL_Menu_Edit_Top) {
+        edit->menu()->removeAction(m_undo->UndoAction());
+        edit->menu()->removeAction(m_undo->RedoAction());
+        for (QAction* a : edit->menu()->actions())
+            if (a->objectName() == "UndoSeparator") delete a;
+    }
+    if (!fromSheet && !m_menu->SubmenuEmpty(key)) return PlaceUndoActions();
     cuiSheet* sheet = fromSheet ? m_sheet.get() : nullptr;
     m_menu->FillSubmenu(key, entry, [this, sheet](int32_t itemKey) {
         // The sheet may have been closed since the menu was filled.
         if (sheet && m_sheet.get() == sheet) sheet->MenuCommand(itemKey);
     });
+    PlaceUndoActions();
 }
 
 void cuiMain::AnswerQuestion(uint8_t number) {

@@ -39,6 +39,7 @@
 #include "clone/cells/indActiveCell.h"
 #include "clone/link/cmcTask.h"
 #include "clone/model/indDocument.h"
+#include "clone/model/indSafeWrite.h"
 
 class QMainWindow;
 class QWidget;
@@ -63,6 +64,10 @@ class cuiSegText;
 class cuiCharEdit;
 struct cmcEditRequest;
 class cuiChannelFiles;
+class cuiUndo;
+struct cmcCloneJob;
+class cuiCompare;
+struct indDifference;
 
 // The settings the editor reads and changes; the program's settings store fills it before the
 // user interface is built and takes it back when the main window closes.
@@ -79,6 +84,8 @@ struct cuiSettings {
     // Placement of the main window (its normal geometry), stored when it closes.
     int WinLeft = 0, WinTop = 0, WinWidth = 800, WinHeight = 600;
     bool PasswordEntered = false;  // a valid password was accepted in the dialog
+    // The clone write's safe-write steps (settings group "Safe Write").
+    safewrite::Steps SafeWrite;
 };
 
 // Where the user was in a sheet: one entry per distinct sheet link.
@@ -150,6 +157,20 @@ class cuiMain : public QObject, public indCellHost {
     bool CmdSave();
     bool CmdSaveAs();
     bool CmdOpenRecent(int position);
+    // File > Compare with...: the differences against another clone file in a window of their
+    // own; a double click on one opens its sheet at that cell.
+    bool CmdCompareWith();
+    bool CmdComparePath(const std::string& path);
+    cuiCompare* CompareWindow() const;
+    // Opens the sheet of a difference at its cell; false when the cell is not found.
+    bool OpenDifference(const indDifference& difference);
+    std::function<bool(std::string& path)> compareDialog;
+
+    // --- undo and redo ----------------------------------------------------------------------
+    // Edit > Undo and Redo. A step is recorded after every change to the document.
+    cuiUndo& UndoHistory() { return *m_undo; }
+    // Records the changes since the last step as one step named name (nothing when none).
+    void RecordStep(const std::string& name);
     // Asks the save question when the document is modified; false on Cancel (or a failed save).
     bool ConfirmDiscard();
     // Save dialog hook (tests replace it): fills path, false on cancel.
@@ -169,6 +190,11 @@ class cuiMain : public QObject, public indCellHost {
     std::function<bool()> passwordDialog;
     // Told when a clone sequence has ended (true: it succeeded).
     std::function<void(bool ok)> onCloneDone;
+    // The change list before a write (tests answer it): true to write. The default shows the
+    // list in its window (Cancel the default button).
+    std::function<bool(const std::vector<indDifference>& changes)> changeListDialog;
+    // The safe write's backup of the last write (empty when none was taken).
+    const std::string& LastBackupPath() const { return m_backupPath; }
     // Channels in use in the four systems.
     int ChannelsInUse() const;
     // The clone information dialog while it is open.
@@ -258,6 +284,16 @@ class cuiMain : public QObject, public indCellHost {
     bool OpenPath(const std::string& path);
     bool SaveTo(const std::string& path);
     void CloneStarted();
+    // The safe write's steps, one clone sequence after the other.
+    void SafeBackupTaken(cmcCloneJob& job);
+    bool SafeStartWrite();
+    void SafeStartVerify();
+    void SafeVerify(const cmcCloneJob& job);
+    void SafeFinish(bool ok);
+    void SetStep(const char* key);
+    // The Undo and Redo actions at the top of the Edit menu (its items are mirrored popups).
+    void PlaceUndoActions();
+    void AfterUndo();
     void CloneEnded();
     bool AskClonePassword();
     void ShowCloneInformation();
@@ -304,4 +340,13 @@ class cuiMain : public QObject, public indCellHost {
     cmcTaskPtr m_task;
     std::unique_ptr<cuiPrintSession> m_printSession;
     int64_t m_warningDue = -1;  // uptime at which the warning check runs; -1 none
+
+    std::unique_ptr<cuiUndo> m_undo;
+    QPointer<cuiCompare> m_compare;
+    // The safe write in progress.
+    std::string m_stepKey;  // the step the progress window names
+    std::string m_backupPath;
+    cmcEeprom m_written;
+    bool m_writeMaker = false;
+    std::string m_initialFolderUsed;
 };

@@ -5,10 +5,14 @@
 #include <QAction>
 #include <QTest>
 
+#include <QMessageBox>
 #include <QPushButton>
 #include "clone/cells/cmcCellObj.h"
+#include "clone/cells/indCompare.h"
 #include "clone/image/cmcCldFile.h"
+#include "clone/model/indSafeWrite.h"
 #include "clone/ui/MainTestSupport.h"
+#include "clone/ui/cuiCompare.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
@@ -73,6 +77,7 @@ TEST(CloneWindow, ReadEditSaveAndWriteBackChangeOnlyTheEditedField) {
     w.settings.ComPort = 1;
     w.Build();
     cuiMain& main = *w.main;
+    main.changeListDialog = [](const std::vector<indDifference>&) { return true; };
 
     // Read.
     const CloneRun read = RunFromMenu(main, CL_Menu_Clone_Read);
@@ -153,6 +158,109 @@ TEST(CloneWindow, ReadEditSaveAndWriteBackChangeOnlyTheEditedField) {
         EXPECT_TRUE(inField) << "byte 0x" << std::hex << a << " changed outside the edited field";
     }
     EXPECT_GE(changed, static_cast<int>(text.size()) - 1);
+}
+
+TEST(CloneWindow, ASafeWriteKeepsABackupShowsTheChangesAndReportsTheVerifiedWrite) {
+    // The radio's memory before the write, as the simulator keeps it.
+    testsupport::RadioSim first;
+    ASSERT_TRUE(first.start({"--esn", "00ABCDEF"})) << first.startError();
+    ASSERT_TRUE(first.stop());
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--image", first.savePath(), "--esn", "00ABCDEF"})) << sim.startError();
+    testsupport::ScopedEnv port("Q58_COM1", sim.linkPath());
+    testsupport::MessageScript script("ok,ok");
+    const std::string folder = safewrite::BackupFolder();
+
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+    ASSERT_TRUE(RunFromMenu(main, CL_Menu_Clone_Read).ok);
+    ASSERT_TRUE(main.OpenSheetLink("[St_Common]GI_Sheet_Top"));
+    cuiSheet* sheet = main.CurrentSheet();
+    int row = -1, col = -1;
+    for (int r = 0; r < sheet->RowCount() && row < 0; ++r)
+        for (int c = 0; c < sheet->ColCount(); ++c)
+            if (sheet->At(c, r).cell.key == CL_Comm_CloneComment1) row = r, col = c;
+    ASSERT_GE(row, 0);
+    const std::string text = "VALLEY";
+    sheet->SendCapsule(col, row, 0, 0, &text);
+
+    // The change list comes after the backup, in the backup step's progress window; it names
+    // the edited field. Pictures of it and of the end message when asked for.
+    std::vector<indDifference> changes;
+    bool backupBeforeList = false;
+    main.changeListDialog = [&](const std::vector<indDifference>& list) {
+        changes = list;
+        backupBeforeList = safewrite::Backups(folder, "00ABCDEF").size() == 1;
+        if (const char* shots = std::getenv("Q58_SCREENSHOT_DIR")) {
+            cuiCompare window(list, cuiCompare::Use::Write);
+            window.show();
+            window.grab().save(QString(shots) + "/changelist.png");
+        }
+        return true;
+    };
+    std::vector<QString> steps;
+    QObject::connect(&main, &QObject::destroyed, [] {});
+    const CloneRun write = [&] {
+        CloneRun run;
+        main.onCloneDone = [&run](bool ok) {
+            run.done = true;
+            run.ok = ok;
+        };
+        main.Menu()->Action(CL_Menu_Clone_Write)->trigger();
+        maintest::Pump(
+            [&] {
+                if (QWidget* p = main.ProgressWindow())
+                    if (steps.empty() || steps.back() != p->windowTitle())
+                        steps.push_back(p->windowTitle());
+                return run.done;
+            },
+            std::chrono::seconds(60));
+        main.onCloneDone = nullptr;
+        return run;
+    }();
+    ASSERT_TRUE(write.ok) << testsupport::readFile(script.logPath());
+    EXPECT_TRUE(backupBeforeList);
+    // The edited field is the one cell listed; the copy the program keeps of the text follows
+    // as bytes no cell shows.
+    ASSERT_GE(changes.size(), 1u);
+    EXPECT_EQ(changes[0].key, CL_Comm_CloneComment1);
+    for (size_t i = 1; i < changes.size(); ++i)
+        EXPECT_TRUE(changes[i].IsRange()) << changes[i].Line();
+    EXPECT_NE(changes[0].b.find(text), std::string::npos) << changes[0].b;
+    // The progress window named the steps in their order.
+    QStringList seen;
+    for (const QString& s : steps)
+        if (!s.isEmpty()) seen << s.left(6);
+    seen.removeDuplicates();
+    EXPECT_EQ(seen, QStringList({"Step 1", "Step 2", "Step 3"})) << seen.join("|").toStdString();
+
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("Written and verified."), std::string::npos) << lines[1];
+    const auto backups = safewrite::Backups(folder, "00ABCDEF");
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(main.LastBackupPath(), backups[0]);
+    EXPECT_NE(lines[1].find(backups[0]), std::string::npos) << lines[1];
+    if (const char* shots = std::getenv("Q58_SCREENSHOT_DIR")) {
+        // The end message as the user sees it (caption and text from the logged box).
+        const QStringList fields = QString::fromStdString(lines[1]).split('\t');
+        if (fields.size() >= 4) {
+            QMessageBox box(QMessageBox::Information, fields[2],
+                            QString(fields[3]).replace("\\n", "\n"), QMessageBox::Ok);
+            box.show();
+            box.grab().save(QString(shots) + "/verified.png");
+        }
+    }
+
+    // The backup is the memory the radio held before the write.
+    cmcEeprom backup, before;
+    ASSERT_TRUE(LoadMemory(backups[0], backup));
+    ASSERT_TRUE(LoadMemory(first.savePath(), before));
+    for (int32_t a = 0; a <= indDocument::kLastAddress; ++a)
+        ASSERT_EQ(backup.GetByte(a), before.GetByte(a)) << "at 0x" << std::hex << a;
+    ASSERT_TRUE(sim.stop());
 }
 
 TEST(CloneWindow, InformationOpensOverTheDisabledMainWindow) {

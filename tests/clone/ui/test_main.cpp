@@ -15,6 +15,7 @@
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
 #include "clone/ui/cuiTree.h"
+#include "clone/ui/cuiUndo.h"
 
 namespace {
 
@@ -295,15 +296,23 @@ TEST_F(MainFixture, TheEditMenuMirrorsTheCurrentCellsPopupMenu) {
         }
     }
     ASSERT_TRUE(found);
+    // The popup's items follow Undo and Redo, which the Edit menu always offers.
+    auto mirroredActions = [&] {
+        QList<QAction*> out = edit->menu()->actions();
+        out.removeAll(Main().UndoHistory().UndoAction());
+        out.removeAll(Main().UndoHistory().RedoAction());
+        out.removeIf([](QAction* a) { return a->objectName() == "UndoSeparator"; });
+        return out;
+    };
     sheet->RebuildCellMenu(true);
-    ASSERT_TRUE(maintest::Pump([&] { return edit->menu() && !edit->menu()->actions().isEmpty(); }));
+    ASSERT_TRUE(maintest::Pump([&] { return edit->menu() && !mirroredActions().isEmpty(); }));
     ASSERT_NE(sheet->CellMenu(), nullptr);
     QStringList mirrored, own;
-    for (QAction* a : edit->menu()->actions()) mirrored << a->text();
+    for (QAction* a : mirroredActions()) mirrored << a->text();
     for (QAction* a : sheet->CellMenu()->actions()) own << a->text();
     EXPECT_EQ(mirrored, own);
     // Choosing a mirrored item acts on the current cell (and the sheet survives it).
-    for (QAction* a : edit->menu()->actions()) {
+    for (QAction* a : mirroredActions()) {
         if (!a->isSeparator() && a->isEnabled()) {
             a->trigger();
             break;
@@ -316,8 +325,8 @@ TEST_F(MainFixture, TheEditMenuMirrorsTheCurrentCellsPopupMenu) {
     Main().CloseSheet();
     Main().Menu()->ClearSubmenu(CL_Menu_Edit_Top);
     Main().Menu()->Refresh();
-    ASSERT_TRUE(maintest::Pump([&] { return !edit->menu()->actions().isEmpty(); }));
-    EXPECT_FALSE(edit->menu()->actions().front()->isEnabled());
+    ASSERT_TRUE(maintest::Pump([&] { return !mirroredActions().isEmpty(); }));
+    EXPECT_FALSE(mirroredActions().front()->isEnabled());
 }
 
 TEST_F(MainFixture, TheModelMenuSwitchesTheDesignationAfterTheWarning) {

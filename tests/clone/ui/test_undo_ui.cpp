@@ -1,0 +1,142 @@
+// The main window's Edit > Undo and Redo after a cell edit in a sheet, and File > Compare with...
+// opening the sheet of a difference.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QTreeWidget>
+#include <cstring>
+
+#include "MainTestSupport.h"
+#include "clone/cells/indCompare.h"
+#include "clone/ui/cuiCompare.h"
+#include "clone/ui/cuiMenu.h"
+#include "clone/ui/cuiSheet.h"
+#include "clone/ui/cuiUndo.h"
+
+namespace {
+
+const std::string kTop = "[St_Common]GI_Sheet_Top";
+
+struct UndoFixture : ::testing::Test {
+    maintest::MainWindow w;
+    testsupport::TempDir dir;
+    cuiMain& Main() { return *w.main; }
+
+    // The first clone comment of the transceiver sheet.
+    bool FindComment(int& col, int& row) {
+        cuiSheet* sheet = Main().CurrentSheet();
+        if (!sheet) return false;
+        for (int r = 0; r < sheet->RowCount(); ++r)
+            for (int c = 0; c < sheet->ColCount(); ++c)
+                if (sheet->At(c, r).cell.key == CL_Comm_CloneComment1) {
+                    col = c, row = r;
+                    return true;
+                }
+        return false;
+    }
+    static bool Same(const cmcEeprom& a, const cmcEeprom& b) {
+        return a.Size() == b.Size() && std::memcmp(a.Data(), b.Data(), size_t(a.Size())) == 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(UndoFixture, ACellEditIsUndoneAndRedoneByteForByteFromTheEditMenu) {
+    w.Build();
+    ASSERT_TRUE(Main().OpenSheetLink(kTop));
+    int col = -1, row = -1;
+    ASSERT_TRUE(FindComment(col, row));
+    QAction* edit = Main().Menu()->Action(CL_Menu_Edit_Top);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit->menu(), nullptr);
+    QAction* undo = Main().UndoHistory().UndoAction();
+    QAction* redo = Main().UndoHistory().RedoAction();
+    EXPECT_TRUE(edit->menu()->actions().contains(undo));
+    EXPECT_TRUE(edit->menu()->actions().contains(redo));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Undo");
+
+    cmcEeprom before;
+    before.Assign(Main().Document().Working());
+    const std::string text = "HILLTOP";
+    Main().CurrentSheet()->SendCapsule(col, row, 0, 0, &text);
+    cmcEeprom edited;
+    edited.Assign(Main().Document().Working());
+    ASSERT_FALSE(Same(before, edited));
+    ASSERT_TRUE(Main().Modified());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Undo Change Comm CloneComment1");
+    // Still in the Edit menu after the menu mirrored the current cell's popup.
+    Main().CurrentSheet()->RebuildCellMenu(true);
+    maintest::Pump([&] { return edit->menu()->actions().contains(undo); });
+    EXPECT_TRUE(edit->menu()->actions().contains(undo));
+
+    undo->trigger();
+    EXPECT_TRUE(Same(Main().Document().Working(), before));
+    EXPECT_FALSE(Main().Modified()) << "back at the saved state";
+    EXPECT_EQ(Main().Title().find('*'), std::string::npos) << Main().Title();
+    EXPECT_EQ(Main().CurrentLink(), kTop) << "the sheet shows the image again";
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(redo->text(), "&Redo Change Comm CloneComment1");
+    // The periodic task takes no step for the undo itself.
+    Main().RunPeriodicStep();
+    EXPECT_TRUE(redo->isEnabled());
+
+    redo->trigger();
+    EXPECT_TRUE(Same(Main().Document().Working(), edited));
+    EXPECT_TRUE(Main().Modified());
+    EXPECT_FALSE(redo->isEnabled());
+
+    // New clears the history.
+    testsupport::MessageScript script("no");
+    ASSERT_TRUE(Main().CmdNew());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Undo");
+}
+
+TEST_F(UndoFixture, CompareWithListsTheDifferingSettingAndADoubleClickOpensItsSheet) {
+    w.Build();
+    const std::string other = dir.file("other.icf");
+    ASSERT_TRUE(Main().OpenSheetLink(kTop));
+    int col = -1, row = -1;
+    ASSERT_TRUE(FindComment(col, row));
+    const std::string text = "RIDGE";
+    Main().CurrentSheet()->SendCapsule(col, row, 0, 0, &text);
+    Main().saveDialog = [&](std::string& path) {
+        path = other;
+        return true;
+    };
+    ASSERT_TRUE(Main().CmdSaveAs());
+    testsupport::MessageScript script("no");
+    ASSERT_TRUE(Main().CmdNew());
+    Main().OpenSheetLink("[St_Common]GI_Sheet_SetMode");
+
+    QAction* compare = nullptr;
+    for (QAction* a : w.form->findChildren<QAction*>())
+        if (a->objectName() == "CompareWith") compare = a;
+    ASSERT_NE(compare, nullptr);
+    Main().compareDialog = [&](std::string& path) {
+        path = other;
+        return true;
+    };
+    compare->trigger();
+    cuiCompare* window = Main().CompareWindow();
+    ASSERT_NE(window, nullptr);
+    // The comment's cell, then the copy the program keeps of it (bytes no cell shows).
+    ASSERT_GE(window->Differences().size(), 1u);
+    for (size_t i = 1; i < window->Differences().size(); ++i)
+        EXPECT_TRUE(window->Differences()[i].IsRange()) << window->Differences()[i].Line();
+    const indDifference& d = window->Differences().front();
+    EXPECT_EQ(d.key, CL_Comm_CloneComment1);
+    EXPECT_NE(d.b.find(text), std::string::npos) << d.b;
+    QTreeWidget* list = window->List();
+    ASSERT_GE(list->topLevelItemCount(), 1);
+    emit list->itemActivated(list->topLevelItem(0), 0);
+    EXPECT_EQ(Main().CurrentLink(), kTop);
+    ASSERT_NE(Main().CurrentSheet(), nullptr);
+    const cuiSheet::Position p = Main().CurrentSheet()->CurrentPosition();
+    EXPECT_EQ(p.col, col);
+    EXPECT_EQ(p.row, row);
+}
