@@ -163,6 +163,8 @@ bool cuiChannelFiles::ImportPath(const std::string& path) {
         platform::MsgButtons::OkCancel);
     if (take != platform::MsgAnswer::Ok) return false;
     doc.Working().Assign(copy);
+    // The whole import is one step of the undo history.
+    m_main.RecordStep(GTex().GetText("GI_Undo_ImportChannels"));
     if (cmcEvMan* events = cmcEvMan::Instance()) events->Post(kEvListsChanged);
     m_main.ReopenSheet();
     m_main.CheckModified();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <cstring>
 
 #include "MainTestSupport.h"
 #include "RadioSim.h"
@@ -12,6 +13,7 @@
 #include "clone/cells/indChannelCsv.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/ui/cuiChannelFiles.h"
+#include "clone/ui/cuiUndo.h"
 
 namespace {
 
@@ -65,9 +67,23 @@ TEST_F(ChannelFiles, ImportIsTakenOnlyOnOkAndExportWritesTheChannels) {
     }
     {
         testsupport::MessageScript script("yes,ok");
+        cmcEeprom plain;
+        plain.Assign(doc().Working());
         EXPECT_TRUE(files().ImportPath(in));
         EXPECT_EQ(wa::ListCount(doc().Working(), 3), before + 2);
         EXPECT_TRUE(window.main->Modified());
+        // The import is one undoable step: undone to the image before it, redone to the import.
+        cmcEeprom imported;
+        imported.Assign(doc().Working());
+        QAction* undo = window.main->UndoHistory().UndoAction();
+        QAction* redo = window.main->UndoHistory().RedoAction();
+        EXPECT_EQ(undo->text(), "&Undo Import Channels");
+        undo->trigger();
+        EXPECT_EQ(0, std::memcmp(doc().Working().Data(), plain.Data(), size_t(plain.Size())));
+        EXPECT_FALSE(window.main->Modified());
+        redo->trigger();
+        EXPECT_EQ(0, std::memcmp(doc().Working().Data(), imported.Data(), size_t(imported.Size())));
+        EXPECT_EQ(wa::ListCount(doc().Working(), 3), before + 2);
     }
     const std::string out = dir.file("out.csv");
     files().exportDialog = [&](std::string& path) {
