@@ -25,21 +25,11 @@ void InstallOverlay(const std::string& extra);
 // The main window as far as the cell handler needs it: a document holding a radio's memory in
 // service with every channel list filled (249 channels), answering the handler's questions for
 // the conventional channel list.
-class Host : public indCellHost {
+class Host : public indQuietHost {
   public:
     Host();
     ~Host() override;
     indDocument& Document() override { return m_doc; }
-    void RunCommand(Command, int32_t) override {}
-    bool CanPrintCurrent() const override { return false; }
-    std::string RecentFile(int) const override { return {}; }
-    int32_t GetSetting(Setting) const override { return 0; }
-    void SetSetting(Setting, int32_t) override {}
-    void OpenSheet(std::string_view) override {}
-    void OpenSetWindow(SetWindow, int32_t) override {}
-    void ShowHelp(const std::string&, int32_t) override {}
-    void RefreshTitleAndStatus() override {}
-    std::vector<uint8_t> CloneInfoRecord() const override { return {}; }
 
   private:
     static void OnEvent(void* self, const cmcEvent& e);

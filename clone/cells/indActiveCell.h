@@ -122,6 +122,22 @@ class indCellHost {
     virtual std::vector<uint8_t> CloneInfoRecord() const = 0;
 };
 
+// A host that opens, runs and shows nothing, for documents outside the editor: the command-line
+// tool, checks and compares over files, tests and benchmarks. A subclass gives the document.
+class indQuietHost : public indCellHost {
+  public:
+    void RunCommand(Command, int32_t) override {}
+    bool CanPrintCurrent() const override { return false; }
+    std::string RecentFile(int) const override { return {}; }
+    int32_t GetSetting(Setting) const override { return 0; }
+    void SetSetting(Setting, int32_t) override {}
+    void OpenSheet(std::string_view) override {}
+    void OpenSetWindow(SetWindow, int32_t) override {}
+    void ShowHelp(const std::string&, int32_t) override {}
+    void RefreshTitleAndStatus() override {}
+    std::vector<uint8_t> CloneInfoRecord() const override { return {}; }
+};
+
 class indActiveCell {
   public:
     static constexpr uint8_t kResultNone = 0;

@@ -66,22 +66,12 @@ const char* const kChannelSheets[wa::kSystemCount] = {"Passport channels", "LTR 
 
 // The handler's view of the main window during the walk: the document being served and the
 // answers to its questions; nothing is opened or run.
-class WalkHost : public indCellHost {
+class WalkHost : public indQuietHost {
   public:
     indDocument* document = nullptr;
     WalkCell current;
 
     indDocument& Document() override { return *document; }
-    void RunCommand(Command, int32_t) override {}
-    bool CanPrintCurrent() const override { return false; }
-    std::string RecentFile(int) const override { return {}; }
-    int32_t GetSetting(Setting) const override { return 0; }
-    void SetSetting(Setting, int32_t) override {}
-    void OpenSheet(std::string_view) override {}
-    void OpenSetWindow(SetWindow, int32_t) override {}
-    void ShowHelp(const std::string&, int32_t) override {}
-    void RefreshTitleAndStatus() override {}
-    std::vector<uint8_t> CloneInfoRecord() const override { return {}; }
 
     static void Answer(void* user, const cmcEvent& e) {
         auto& self = *static_cast<WalkHost*>(user);

@@ -50,23 +50,13 @@ int TalkGroupId(const cmcEeprom& image, int32_t record, int system, int j) {
 }
 
 // Registers a host over one document while it lives (q58clone has no editor window).
-class DocumentHost final : public indCellHost {
+class DocumentHost final : public indQuietHost {
   public:
     explicit DocumentHost(indDocument& document) : m_document(document) {
         indActiveCell::SetHost(this);
     }
     ~DocumentHost() override { indActiveCell::SetHost(nullptr); }
     indDocument& Document() override { return m_document; }
-    void RunCommand(Command, int32_t) override {}
-    bool CanPrintCurrent() const override { return false; }
-    std::string RecentFile(int) const override { return {}; }
-    int32_t GetSetting(Setting) const override { return 0; }
-    void SetSetting(Setting, int32_t) override {}
-    void OpenSheet(std::string_view) override {}
-    void OpenSetWindow(SetWindow, int32_t) override {}
-    void ShowHelp(const std::string&, int32_t) override {}
-    void RefreshTitleAndStatus() override {}
-    std::vector<uint8_t> CloneInfoRecord() const override { return {}; }
 
   private:
     indDocument& m_document;

@@ -115,7 +115,7 @@ class Env {
 
 // The main window as far as the cell handler needs it: a document built from the initial file,
 // registered as the handler's host while the object lives.
-class Host : public indCellHost {
+class Host : public indQuietHost {
   public:
     Host() {
         m_doc.SetInitialFolder(testsupport::binDir());
@@ -124,16 +124,6 @@ class Host : public indCellHost {
     }
     ~Host() override { indActiveCell::SetHost(nullptr); }
     indDocument& Document() override { return m_doc; }
-    void RunCommand(Command, int32_t) override {}
-    bool CanPrintCurrent() const override { return false; }
-    std::string RecentFile(int) const override { return {}; }
-    int32_t GetSetting(Setting) const override { return 0; }
-    void SetSetting(Setting, int32_t) override {}
-    void OpenSheet(std::string_view) override {}
-    void OpenSetWindow(SetWindow, int32_t) override {}
-    void ShowHelp(const std::string&, int32_t) override {}
-    void RefreshTitleAndStatus() override {}
-    std::vector<uint8_t> CloneInfoRecord() const override { return {}; }
 
   private:
     indDocument m_doc;
