@@ -1,6 +1,12 @@
 # Project-wide build helpers: warnings, sanitizers, test and fuzz targets.
 
 set(Q58_WARNINGS -Wall -Wextra)
+# gcc 12 at -O3 warns of an overlapping memcpy inside std::string's operator+ with a literal on
+# the left (a known false positive of its -Wrestrict); it drowns the real warnings of a Release
+# build, so it is switched off there for that compiler only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND Q58_WARNINGS -Wno-restrict)
+endif()
 
 if(Q58_SANITIZE)
     set(Q58_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined

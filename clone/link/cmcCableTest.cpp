@@ -99,9 +99,13 @@ std::string cmcCableTest::Message(const Report& report) {
     std::string details;
     if (report.outcome == Outcome::Garbled) {
         for (const Speed& s : report.speeds) {
-            details += "\n" + std::to_string(s.baud) + " baud: " +
-                       (s.good ? std::string("echo good")
-                               : "sent " + Hex(Pattern()) + ", came back " + Hex(s.echo));
+            details.append("\n").append(std::to_string(s.baud)).append(" baud: ");
+            if (s.good) {
+                details.append("echo good");
+            } else {
+                details.append("sent ").append(Hex(Pattern()));
+                details.append(", came back ").append(Hex(s.echo));
+            }
         }
     }
     return Replace(text, "%DETAILS%", details);
