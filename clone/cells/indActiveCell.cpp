@@ -13,6 +13,7 @@
 #include "clone/cells/cmcFCache.h"
 #include "clone/cells/cmcRecordKind.h"
 #include "clone/cells/indCellCall.h"
+#include "clone/cells/indDataChecks.h"
 #include "clone/image/cmcEeprom.h"
 #include "clone/model/indDocument.h"
 #include "clone/model/indWorkArea.h"
@@ -577,16 +578,25 @@ bool ServeOtherKey(indCall& call) {
         case CL_Check_Mch:
         case CL_Check_SeedFreq:
         case CL_Check_AsidText:
-        case CL_Check_User_Tone_Encode:
-        case CL_Check_Program_Key:
             // Check cells of the warning list: the list runs the check, the cell carries its
             // label (the sheet link of the result) and shows its own text.
             cap.displayText = own;
             return true;
         case CL_Check_Mch_Opration:
-            if (AnyOperationMark(call)) cap.resultBits |= Cap::kMarkBit3;
+        case CL_Check_User_Tone_Encode:
+        case CL_Check_Program_Key: {
+            // Bit 3 an error, else bit 2 a warning (indDataChecks.h).
+            auto worst =
+                call.image
+                    ? indDataChecks::Worst(indDataChecks::Run(call.key, call.argument, *call.image))
+                    : indDataChecks::kPass;
+            if (call.key == CL_Check_Mch_Opration && AnyOperationMark(call))
+                worst = indDataChecks::kError;
+            if (worst == indDataChecks::kError) cap.resultBits |= Cap::kMarkBit3;
+            if (worst == indDataChecks::kWarning) cap.resultBits |= Cap::kMarkBit2;
             cap.displayText = own;
             return true;
+        }
         case CL_CloneInfo_Model:
         case CL_CloneInfo_Revision:
         case CL_CloneInfo_Comment1:

@@ -5,6 +5,7 @@
 #include "clone/cells/cmcCellCapsule.h"
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/indActiveCell.h"
+#include "clone/cells/indDataChecks.h"
 #include "clone/image/cmcEeprom.h"
 #include "clone/model/indDocument.h"
 #include "clone/model/indWorkArea.h"
@@ -153,15 +154,18 @@ indWarnResult indWarnCheck::Run(const std::vector<std::string>& checkLines,
         capsule.cell = &cell;
         capsule.keyCode = 0;
         indActiveCell::Serve(capsule, false);
-        if (capsule.resultBits & cmcCellCapsule::kMarkBit3) {
-            if (cell.label) out.errors.push_back(*cell.label);
-            ++out.errorCount;
-        } else if (capsule.resultBits & cmcCellCapsule::kMarkBit2) {
-            if (cell.label) out.warnings.push_back(*cell.label);
-            ++out.warningCount;
-        }
+        const bool error = capsule.resultBits & cmcCellCapsule::kMarkBit3;
+        if (!error && !(capsule.resultBits & cmcCellCapsule::kMarkBit2)) continue;
+        (error ? out.errorCount : out.warningCount)++;
+        if (!cell.label) continue;
+        (error ? out.errors : out.warnings).push_back(*cell.label);
+        std::vector<std::string> details;
+        for (const indCheckFinding& f : indDataChecks::Run(cell.key, cell.argument, image))
+            details.push_back(f.error || !error ? f.what : "(warning) " + f.what);
+        (error ? out.errorDetails : out.warningDetails).push_back(std::move(details));
     }
     if (!wa::HasWorkArea(image)) return out;
+    out.errorDetails.resize(out.errors.size());
     if (SeedFrequenciesFail(image)) {
         out.errors.push_back(kSeedLink);
         ++out.errorCount;
@@ -176,6 +180,7 @@ indWarnResult indWarnCheck::Run(const std::vector<std::string>& checkLines,
             ++out.errorCount;
         }
     }
+    out.errorDetails.resize(out.errors.size());
     return out;
 }
 

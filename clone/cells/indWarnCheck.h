@@ -17,6 +17,10 @@ class indDocument;
 struct indWarnResult {
     std::vector<std::string> errors;    // sheet links of failed error checks, in order found
     std::vector<std::string> warnings;  // sheet links of failed warning checks
+    // What each failed check found, one line per finding, beside errors and warnings (empty
+    // for the checks that only say which sheet fails).
+    std::vector<std::vector<std::string>> errorDetails;
+    std::vector<std::vector<std::string>> warningDetails;
     int errorCount = 0;
     int warningCount = 0;
 };

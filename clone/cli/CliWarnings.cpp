@@ -35,11 +35,22 @@ indWarnResult RunWarnings(indDocument& document) {
     return indWarnCheck::RunOnDocument(document);
 }
 
+namespace {
+
+void PrintList(const char* what, const std::vector<std::string>& links,
+               const std::vector<std::vector<std::string>>& details, std::FILE* out) {
+    for (size_t i = 0; i < links.size(); ++i) {
+        std::fprintf(out, "%s: %s\n", what, SheetTitle(links[i]).c_str());
+        if (i < details.size())
+            for (const std::string& line : details[i]) std::fprintf(out, "  %s\n", line.c_str());
+    }
+}
+
+}  // namespace
+
 void PrintWarnings(const indWarnResult& result, std::FILE* out) {
-    for (const std::string& link : result.errors)
-        std::fprintf(out, "error: %s\n", SheetTitle(link).c_str());
-    for (const std::string& link : result.warnings)
-        std::fprintf(out, "warning: %s\n", SheetTitle(link).c_str());
+    PrintList("error", result.errors, result.errorDetails, out);
+    PrintList("warning", result.warnings, result.warningDetails, out);
 }
 
 }  // namespace q58cli

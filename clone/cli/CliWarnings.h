@@ -12,7 +12,8 @@ namespace q58cli {
 
 // Runs the check on the opened document.
 indWarnResult RunWarnings(indDocument& document);
-// Prints "error: <sheet title>" and "warning: <sheet title>" lines, errors first.
+// Prints "error: <sheet title>" and "warning: <sheet title>" lines, errors first, each followed
+// by what the check found, one indented line per finding.
 void PrintWarnings(const indWarnResult& result, std::FILE* out);
 // The title of the tree node whose sheet link is link; the link itself when no node has it.
 std::string SheetTitle(const std::string& link);

@@ -2,10 +2,12 @@
 // served through the handler, on a real document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "HandlerFixture.h"
+#include "clone/cells/indDataChecks.h"
 #include "clone/cells/indWarnCheck.h"
 
 using namespace handlertest;
@@ -170,4 +172,225 @@ TEST_F(WarnCheck, ADocumentOutsideTheEditorGetsAHostForTheRun) {
     EXPECT_EQ(indWarnCheck::RunOnDocument(document).errorCount, 1);
     EXPECT_EQ(indActiveCell::Host(), nullptr);
     indActiveCell::SetHost(&host);
+}
+
+// ---- checks of the tone settings, signalling codes, keys and channel-list positions ------------
+
+namespace {
+
+constexpr int32_t kToneR = 38, kToneT = 40;
+constexpr int32_t kEnc0 = wa::kEncoders, kDec0 = wa::kDecoders;
+// The first conventional and SmarTrunk channels.
+constexpr int32_t kConv = wa::RecordAddress(2, 0), kSmar = wa::RecordAddress(3, 0);
+
+void PutKey(cmcEeprom& m, int key, int function) {
+    wa::Put16(m, 835 + 6 * key, uint16_t(function));
+}
+
+class OwnChecks : public WarnCheck {
+  protected:
+    // Every system with a complete channel; the conventional one with a tone and a standard
+    // code; one encoder and one decoder entry with good codes; every key unassigned.
+    void SetUp() override {
+        WarnCheck::SetUp();
+        for (int s = 0; s < 4; ++s) Complete(s);
+        wa::Put16(Image(), wa::RecordAddress(2, 0) + kToneR, 0x4000 | 8);  // 88.5
+        wa::Put16(Image(), wa::RecordAddress(2, 0) + kToneT, 0x8000 | 023);
+        wa::SetListCount(Image(), wa::kListEncoders, 1);
+        Image().SetByte(kEnc0 + 12, 3);
+        PutText(Image(), kEnc0 + 13, "12*", 10);
+        wa::SetListCount(Image(), wa::kListDecoders, 1);
+        Image().SetByte(kDec0 + 7, 0x40);  // primary code of four digits, no secondary
+        PutText(Image(), kDec0 + 9, "AB#0", 10);
+        for (int a = 4; a <= 6; ++a) Image().SetByte(kDec0 + a, 255);
+    }
+};
+
+// The check cells of the overlay list and the link each one reports.
+struct CheckCell {
+    int32_t key;
+    int32_t argument;
+    const char* link;
+};
+const CheckCell kCells[] = {
+    {CL_Check_Mch_Opration, 0, "[St_Mch]GI_Sheet_MchOp,O 0"},
+    {CL_Check_User_Tone_Encode, 2, "[St_Mch]GI_Sheet_Mch,C 3"},
+    {CL_Check_User_Tone_Encode, 3, "[St_Mch]GI_Sheet_Mch,T 4"},
+    {CL_Check_User_Tone_Encode, 5, "[St_Mch]GI_Sheet_DtmfEnc,D 6"},
+    {CL_Check_User_Tone_Encode, 6, "[St_Mch]GI_Sheet_DtmfDec,E 7"},
+    {CL_Check_Program_Key, 0, "[St_Common]GI_Sheet_Keys"},
+};
+
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+}  // namespace
+
+TEST_F(OwnChecks, EachSettingFailsItsOwnCheckWithItsSeverity) {
+    using S = indDataChecks::Severity;
+    struct Case {
+        const char* what;
+        int cell;  // index into kCells
+        S expected;
+        const char* finding;  // part of the finding's text
+        void (*spoil)(cmcEeprom& m);
+    };
+    const Case cases[] = {
+        // Tone squelch of conventional and SmarTrunk channels.
+        {"receive tone past the tone table", 1, S::kError, "receive uses tone number 50",
+         [](cmcEeprom& m) { wa::Put16(m, kConv + kToneR, 0x4000 | 50); }},
+        {"SmarTrunk transmit tone 255", 2, S::kError, "tone number 255",
+         [](cmcEeprom& m) { wa::Put16(m, kSmar + kToneT, 0x40FF); }},
+        {"the last tone of the table", 1, S::kPass, nullptr,
+         [](cmcEeprom& m) { wa::Put16(m, kConv + kToneR, 0x4000 | 49); }},
+        {"non-standard digital code", 1, S::kWarning, "digital code 024",
+         [](cmcEeprom& m) { wa::Put16(m, kConv + kToneT, 0x8000 | 024); }},
+        {"inverted standard code", 1, S::kPass, nullptr,
+         [](cmcEeprom& m) { wa::Put16(m, kConv + kToneT, 0x9000 | 0754); }},
+        {"code with bits above the three digits", 2, S::kWarning, "bits above",
+         [](cmcEeprom& m) { wa::Put16(m, kSmar + kToneR, 0x8000 | 0x200 | 023); }},
+        {"tone off with a stale number", 1, S::kPass, nullptr,
+         [](cmcEeprom& m) { wa::Put16(m, kConv + kToneR, 0x00FF); }},
+        {"bad tone on a channel not in use", 1, S::kPass, nullptr,
+         [](cmcEeprom& m) { wa::Put16(m, wa::RecordAddress(2, 1) + kToneR, 0x40FF); }},
+        // DTMF encoders and decoders.
+        {"encoder code with E", 3, S::kError, "encoder 1 code holds 0x45",
+         [](cmcEeprom& m) { m.SetByte(kEnc0 + 14, 'E'); }},
+        {"encoder without code", 3, S::kWarning, "sends nothing",
+         [](cmcEeprom& m) { m.SetByte(kEnc0 + 12, 0); }},
+        {"bad character past the code's length", 3, S::kPass, nullptr,
+         [](cmcEeprom& m) { m.SetByte(kEnc0 + 13 + 5, 0); }},
+        {"decoder disable code with a blank", 4, S::kError, "disable code holds 0x20",
+         [](cmcEeprom& m) {
+             m.SetByte(kDec0 + 8, 0x02);
+             PutText(m, kDec0 + 39, "1 ", 10);
+         }},
+        {"decoder without primary code", 4, S::kWarning, "never answers",
+         [](cmcEeprom& m) { m.SetByte(kDec0 + 7, 0x00); }},
+        {"decoder answering with an unused encoder", 4, S::kWarning, "encoder 3",
+         [](cmcEeprom& m) { m.SetByte(kDec0 + 5, 2); }},
+        {"decoder answering with encoder 1", 4, S::kPass, nullptr,
+         [](cmcEeprom& m) { m.SetByte(kDec0 + 5, 0); }},
+        // Keys.
+        {"unknown key function", 5, S::kWarning, "P0 key holds function 99",
+         [](cmcEeprom& m) { PutKey(m, 2, 99); }},
+        {"group keys with channels of other systems", 5, S::kPass, nullptr,
+         [](cmcEeprom& m) {
+             PutKey(m, 0, indDataChecks::kKeyGroupUp);
+             PutKey(m, 1, indDataChecks::kKeyGroupDown);
+         }},
+        {"group key without Passport or LTR channels", 5, S::kWarning, "no Passport or LTR channel",
+         [](cmcEeprom& m) {
+             PutKey(m, 6, indDataChecks::kKeyGroupUp);
+             wa::SetListCount(m, 1, 0);
+             wa::SetListCount(m, 2, 0);
+         }},
+        {"emergency key without an emergency code", 5, S::kWarning, "key B is \"Emergency\"",
+         [](cmcEeprom& m) { PutKey(m, 7, indDataChecks::kKeyEmergency); }},
+        {"emergency key with an emergency code", 5, S::kPass, nullptr,
+         [](cmcEeprom& m) {
+             PutKey(m, 7, indDataChecks::kKeyEmergency);
+             m.SetByte(kEnc0 + 1, 1);
+         }},
+        {"call key without encoders", 5, S::kWarning, "no DTMF encoder entry",
+         [](cmcEeprom& m) {
+             PutKey(m, 3, indDataChecks::kKeyCall);
+             wa::SetListCount(m, wa::kListEncoders, 0);
+         }},
+        {"man-down key with man-down off", 5, S::kWarning, "man-down function is off",
+         [](cmcEeprom& m) { PutKey(m, 11, indDataChecks::kKeyManDown); }},
+        {"man-down key with man-down on", 5, S::kPass, nullptr,
+         [](cmcEeprom& m) {
+             PutKey(m, 11, indDataChecks::kKeyManDown);
+             m.SetByte(338, 0x10);
+         }},
+        {"home key without home channel", 5, S::kWarning, "home channel",
+         [](cmcEeprom& m) {
+             PutKey(m, 4, indDataChecks::kKeyHomeChannel);
+             m.SetByte(833, 255);
+         }},
+        {"scan key with every channel out of the scan", 5, S::kWarning, "scan",
+         [](cmcEeprom& m) {
+             PutKey(m, 5, indDataChecks::kKeyScan);
+             for (int s = 0; s < 4; ++s) m.SetByte(wa::RecordAddress(s, 0) + 4, 0x20);
+         }},
+        {"tone squelch key without tones", 5, S::kWarning, "tone or code",
+         [](cmcEeprom& m) {
+             PutKey(m, 5, indDataChecks::kKeyToneSquelch);
+             wa::Put32(m, kConv + kToneR, 0);
+         }},
+        {"system keys with one system", 5, S::kWarning, "only one system",
+         [](cmcEeprom& m) {
+             PutKey(m, 5, indDataChecks::kKeySystemUp);
+             for (int l : {1, 2, 4}) wa::SetListCount(m, l, 0);
+         }},
+        {"rotary on groups without trunked channels", 5, S::kWarning, "rotary selector",
+         [](cmcEeprom& m) {
+             m.SetByte(337, 0x08);
+             wa::SetListCount(m, 1, 0);
+             wa::SetListCount(m, 2, 0);
+         }},
+        // Channel list.
+        {"priority channel past the list", 0, S::kError, "priority channel is list entry 9",
+         [](cmcEeprom& m) { m.SetByte(832, 8); }},
+        {"scan start past the list", 0, S::kWarning, "first scan start",
+         [](cmcEeprom& m) { m.SetByte(910, 4); }},
+        {"revert position past the list while unused", 0, S::kPass, nullptr,
+         [](cmcEeprom& m) { m.SetByte(328, 100); }},
+        {"revert position past the list in use", 0, S::kWarning, "revert channel",
+         [](cmcEeprom& m) {
+             m.SetByte(328, 100);
+             m.SetByte(338, 0x20);
+         }},
+    };
+    // The document as set up passes every check.
+    for (const CheckCell& c : kCells)
+        EXPECT_TRUE(indDataChecks::Run(c.key, c.argument, Image()).empty()) << c.link;
+    const indWarnResult clean = indWarnCheck::Run(Image());
+    EXPECT_EQ(clean.errorCount + clean.warningCount, 0)
+        << (clean.errors.empty() ? "" : clean.errors.front())
+        << (clean.warnings.empty() ? "" : clean.warnings.front());
+    cmcEeprom base;
+    base.Assign(Image());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image().Assign(base);
+        c.spoil(Image());
+        const CheckCell& cell = kCells[c.cell];
+        const auto findings = indDataChecks::Run(cell.key, cell.argument, Image());
+        EXPECT_EQ(indDataChecks::Worst(findings), c.expected);
+        if (c.finding) {
+            ASSERT_FALSE(findings.empty());
+            EXPECT_NE(findings.front().what.find(c.finding), std::string::npos)
+                << findings.front().what;
+        }
+        // Served through the handler from the overlay's list: the mark lands on the sheet.
+        const indWarnResult result = indWarnCheck::Run(Image());
+        EXPECT_EQ(Has(result.errors, cell.link), c.expected == S::kError);
+        EXPECT_EQ(Has(result.warnings, cell.link), c.expected == S::kWarning);
+        if (c.expected != S::kPass) {
+            const auto& links = c.expected == S::kError ? result.errors : result.warnings;
+            const auto& details =
+                c.expected == S::kError ? result.errorDetails : result.warningDetails;
+            ASSERT_EQ(details.size(), links.size());
+            const size_t at =
+                size_t(std::find(links.begin(), links.end(), cell.link) - links.begin());
+            ASSERT_FALSE(details[at].empty());
+            EXPECT_EQ(details[at].front(), findings.front().what);
+        }
+    }
+}
+
+TEST_F(WarnCheck, NewDocumentsOfBothDesignationsPassEveryCheck) {
+    for (int designation : {0, 1}) {
+        SCOPED_TRACE(designation);
+        host.document.SetInitialFolder(testsupport::binDir());
+        host.document.BuildUp(designation);
+        const indWarnResult result = indWarnCheck::Run(Image());
+        EXPECT_EQ(result.errorCount, 0) << (result.errors.empty() ? "" : result.errors.front());
+        EXPECT_EQ(result.warningCount, 0)
+            << (result.warnings.empty() ? "" : result.warnings.front());
+        EXPECT_GE(indWarnCheck::OverlayLines().size(), 6u);
+    }
 }

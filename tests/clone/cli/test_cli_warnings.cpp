@@ -60,7 +60,8 @@ TEST_F(CliWarnings, CheckListsTheErrorsAndWriteRefusesTheFile) {
     EXPECT_EQ(check.status, q58cli::kExitDataErrors)
         << check.out << check.err << (messages.lines().empty() ? "" : messages.lines().front());
     EXPECT_NE(check.out.find("ERRORS, comment"), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("\nerror: Channels\nerror: Conventional channels\n2 error(s), 0 "),
+    EXPECT_NE(check.out.find("\nerror: Channels\n  list entry 1 has no name\n"
+                             "error: Conventional channels\n2 error(s), 0 "),
               std::string::npos)
         << check.out;
 
@@ -79,4 +80,23 @@ TEST_F(CliWarnings, WithoutAFirstSpecialChannelEverySystemIsAnError) {
     for (const char* title : {"Passport", "LTR", "Conventional", "SmarTrunk"})
         EXPECT_NE(check.out.find(std::string("error: ") + title + " channels\n"), std::string::npos)
             << check.out;
+}
+
+TEST_F(CliWarnings, WarningsAloneAreListedWithWhatWasFoundAndLeaveTheStatusZero) {
+    // Key P0 set to "Man Down" while the man-down function is off, and a conventional
+    // channel with a digital code no receiver expects.
+    const std::string file = Spoilt("warn.icf", [](cmcEeprom& image) {
+        wa::Put16(image, 835 + 6 * 2, 24);
+        wa::Put16(image, wa::RecordAddress(2, 0) + 40, 0x8000 | 024);
+    });
+    const ToolResult check = Tool({"check", file});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("\nwarning: Conventional channels\n  channel 1 \"CH 1\" transmit "
+                             "uses digital code 024, which is not a standard code\n"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("\nwarning: Keys and display\n  P0 key is \"Man Down\", but the "
+                             "man-down function is off\n2 warning(s)\n"),
+              std::string::npos)
+        << check.out;
 }
