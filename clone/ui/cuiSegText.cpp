@@ -72,6 +72,24 @@ class PreviewBox final : public QWidget {
     cuiSegText* m_owner;
 };
 
+// The character cells (Flex0, the argument the code) are drawn as the display shows them: the
+// sheet's handler serves them as usual, then the cell paints the code's segments instead of its
+// text.
+void DrawCharactersAsSegments(cuiSheet& sheet) {
+    cuiCellServe inner = sheet.Handler();
+    sheet.SetHandler([inner](cmcCellCapsule& cap, bool notify) -> uint8_t {
+        const uint8_t result = inner ? inner(cap, notify) : 0;
+        if (cap.canvas && cap.cell && cap.cell->key == Flex0 && cap.cell->argument >= 0 &&
+            cap.cell->argument < 128) {
+            const std::vector<uint8_t> user = UserPatterns();
+            cap.canvas->segmentChars = 1;
+            cap.canvas->segments[0] = cmcSegment::Pattern(static_cast<uint8_t>(cap.cell->argument),
+                                                          user.empty() ? nullptr : user.data());
+        }
+        return result;
+    });
+}
+
 QFrame* Panel(QWidget* parent) {
     auto* f = new QFrame(parent);
     auto* l = new QVBoxLayout(f);
@@ -145,6 +163,7 @@ cuiSegText::cuiSegText(const std::string& text, bool selectAll, const cmcCellCap
     m_sheet = cuiSheet::Create(m_sheetPanel, "GI_Sheet_Sel_Text", images, opening);
     if (m_sheet) {
         m_sheet->Show();
+        DrawCharactersAsSegments(*m_sheet);
         HookSheet();
         // Sheet, its vertical scroll bar, the panel borders and the bevels.
         const int extra =

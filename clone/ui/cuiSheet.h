@@ -120,6 +120,7 @@ class cuiSheet {
     Position CurrentPosition() const;
     // The cell handler; the program's handler is used when none is given before Show().
     void SetHandler(cuiCellServe handler) { m_handler = std::move(handler); }
+    const cuiCellServe& Handler() const { return m_handler; }
     // Selection popups: hover selects, a click or Enter chooses, navigation wraps.
     void SetPopupSelectionMode(bool on) { m_popupSelection = on; }
     bool PopupSelectionMode() const { return m_popupSelection; }

@@ -11,12 +11,15 @@
 #include "TestSupport.h"
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/cmcEvMan.h"
+#include "clone/cells/cmcSegment.h"
 #include "clone/model/indDocument.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
+#include "clone/ui/cuiCharEdit.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiHelpTopic.h"
 #include "clone/ui/cuiMain.h"
+#include "clone/ui/cuiSegText.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
 
@@ -111,6 +114,49 @@ TEST(ContentRender, EverySheetAndAChoicePopupToPng) {
         EXPECT_TRUE(
             cuiHelpTopic::Window()->grab().save(QString::fromStdString(out + "/help-window.png")));
         delete cuiHelpTopic::Window();
+    }
+    Settle(events);
+}
+
+// The segment text window over a channel name and the character editor on a user-defined
+// character, each on its own, and a clone file whose tone and key settings fail the warning
+// check (for a look at the tree's marks in the program).
+TEST(ContentRender, SegmentEditorsToPng) {
+    const char* dir = std::getenv("Q58_RENDER_SHEETS");
+    if (!dir || !*dir) GTEST_SKIP() << "Q58_RENDER_SHEETS names no output folder";
+    const std::string out(dir);
+    GTex().SetFile(testsupport::binDir() + "/PGQ58LM.OVL");
+    HelpGTex().SetFile(testsupport::binDir() + "/PGQ58LMHELP.OVL");
+    cmcEvMan events;
+    {
+        cuiSettings settings;
+        QMainWindow form;
+        cuiMain main("PGQ58LM", indDocument::kImageSize, settings);
+        main.BuildUI(form, {}, {});
+        cmcEeprom& image = main.Document().Working();
+        // User-defined character 16: an arrow of the top, middle and right diagonal segments.
+        image.SetByte(cmcSegment::kUserCharBase, 0x04);
+        image.SetByte(cmcSegment::kUserCharBase + 1, 0xC1);
+        form.show();
+        auto* text = new cuiSegText("FIRE 1", false, nullptr, nullptr, {}, nullptr);
+        text->show();
+        Settle(events);
+        EXPECT_TRUE(text->grab().save(QString::fromStdString(out + "/segment-text.png")));
+        text->Cancel();
+        auto* editor = new cuiCharEdit(&form, 0x04C1, {});
+        editor->show();
+        Settle(events);
+        EXPECT_TRUE(editor->grab().save(QString::fromStdString(out + "/character-editor.png")));
+        editor->Reject();
+        Settle(events);
+
+        // Conventional channel 1 with tone number 60 (an error), key P0 "Man Down" while the
+        // man-down function is off (a warning).
+        indDocument& document = main.Document();
+        document.New();
+        wa::Put16(document.Working(), wa::RecordAddress(2, 0) + 38, 0x4000 | 60);
+        wa::Put16(document.Working(), 835 + 6 * 2, 24);
+        EXPECT_EQ(document.Save(out + "/warnings.icf", true), 0);
     }
     Settle(events);
 }

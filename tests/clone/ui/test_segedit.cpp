@@ -6,6 +6,8 @@
 
 #include "MainTestSupport.h"
 #include "clone/cells/cmcCellNames.h"
+#include "clone/cells/cmcSegment.h"
+#include "clone/image/cmcEeprom.h"
 #include "clone/ui/cuiCharEdit.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiSegText.h"
@@ -160,4 +162,70 @@ TEST(SegText, EscapeInTheTextBoxLeavesTheNameUnchanged) {
     QTest::keyClick(window->TextBox(), Qt::Key_Escape);
     EXPECT_TRUE(Gone(alive));
     EXPECT_EQ(commits, 0);
+}
+
+TEST(SegText, CharacterCellsAreDrawnAsTheDisplaysSegments) {
+    MainWindow w;
+    w.Build();
+    // User-defined character 16 has the top segment only.
+    cmcEeprom& image = w.main->Document().Working();
+    image.SetByte(cmcSegment::kUserCharBase, 0x00);
+    image.SetByte(cmcSegment::kUserCharBase + 1, 0x01);
+    auto* window = new cuiSegText("", false, nullptr, nullptr, {}, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    cuiSheet* sheet = window->Sheet();
+    ASSERT_NE(sheet, nullptr);
+    auto find = [&](int code) {
+        for (int r = 0; r < sheet->RowCount(); ++r)
+            for (int c = 0; c < sheet->ColCount(); ++c)
+                if (sheet->At(c, r).cell.key == Flex0 && sheet->At(c, r).cell.argument == code)
+                    return sheet->Grid()->CellRect(c, r);
+        return QRect();
+    };
+    // The cursor stays off the cells looked at, so that they are drawn unselected.
+    for (int r = 0; r < sheet->RowCount(); ++r)
+        for (int c = 0; c < sheet->ColCount(); ++c)
+            if (sheet->At(c, r).cell.key == Flex0 && sheet->At(c, r).cell.argument == 31)
+                ASSERT_TRUE(sheet->MoveTo(c, r));
+    const QImage shot = sheet->Grid()->viewport()->grab().toImage();
+    const QRgb paper = qRgb(255, 255, 255);
+    auto dark = [&](QPoint p) { return qGray(shot.pixel(p)) < 128; };
+    const cmcSegment::Geometry& g = cmcSegment::OverlayGeometry();
+    struct Case {
+        int code;
+        uint16_t pattern;
+    };
+    for (const Case& c : {Case{'A', cmcSegment::FontPattern('A')},
+                          Case{'7', cmcSegment::FontPattern('7')}, Case{16, 0x0001}}) {
+        SCOPED_TRACE(c.code);
+        const QRect cell = find(c.code);
+        ASSERT_TRUE(cell.isValid());
+        const auto layout = cmcSegment::Layout::Fit(g, cell.width(), cell.height(), 1);
+        int lit = 0;
+        for (int s = 0; s < cmcSegment::kSegments; ++s) {
+            const auto poly = layout.Polygon(g, 0, s);
+            if (poly.empty()) continue;
+            float x = 0, y = 0;
+            for (const auto& pt : poly) {
+                x += pt.x;
+                y += pt.y;
+            }
+            const QPoint centre =
+                cell.topLeft() + QPoint(int(x / float(poly.size())), int(y / float(poly.size())));
+            const bool on = c.pattern & (1u << s);
+            EXPECT_EQ(dark(centre), on) << "segment " << s;
+            lit += on;
+        }
+        EXPECT_GT(lit, 0);
+    }
+    // The blank character: nothing at all inside its cell.
+    const QRect blank = find(' ');
+    ASSERT_TRUE(blank.isValid());
+    for (int y = blank.top() + 2; y < blank.bottom() - 1; ++y)
+        for (int x = blank.left() + 2; x < blank.right() - 1; ++x)
+            ASSERT_EQ(shot.pixel(x, y), paper) << x << "," << y;
+    QPointer<QWidget> alive(window);
+    window->Cancel();
+    EXPECT_TRUE(Gone(alive));
 }
