@@ -452,6 +452,14 @@ int cuiMain::RunWarningCheck() {
     if (!m_tree) return 0;
     const indWarnResult result = indWarnCheck::Run(m_doc.Working());
     m_tree->SetMarks(result.errors, result.warnings);
+    std::vector<std::pair<std::string, std::string>> notes;
+    auto note = [&](const std::vector<std::string>& links, const auto& details) {
+        for (size_t i = 0; i < links.size() && i < details.size(); ++i)
+            for (const std::string& line : details[i]) notes.emplace_back(links[i], line);
+    };
+    note(result.errors, result.errorDetails);
+    note(result.warnings, result.warningDetails);
+    m_tree->SetMarkNotes(notes);
     if (Events()) {
         Events()->Post(36);
         Events()->Post(32);

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
+#include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -186,6 +187,17 @@ void cuiTree::SetMarks(const std::vector<std::string>& errorLinks,
     for (int i = m_view->topLevelItemCount() - 1; i >= 0; --i)
         MarkNode(m_view->topLevelItem(i), errorLinks, kErrorMark);
     for (QTreeWidgetItem* n : nodes) ApplyIcon(n);
+}
+
+void cuiTree::SetMarkNotes(const std::vector<std::pair<std::string, std::string>>& linkAndLine) {
+    for (QTreeWidgetItem* n : Nodes()) {
+        const std::string link = LabelOf(CellOf(n));
+        QStringList lines;
+        if (!link.empty())
+            for (const auto& [l, line] : linkAndLine)
+                if (l == link) lines << platform::fromAnsi(line);
+        n->setToolTip(0, lines.join('\n'));
+    }
 }
 
 int cuiTree::BankImage(const cmcEeprom& image, int bank, int channelCount) {

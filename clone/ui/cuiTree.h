@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clone/cells/cmcCellObj.h"
@@ -57,6 +58,9 @@ class cuiTree : public QObject {
     void SetMarks(const std::vector<std::string>& errorLinks,
                   const std::vector<std::string>& warningLinks);
     Mark MarkOf(const QTreeWidgetItem* node) const;
+    // What the checks found, as the tool tips of the nodes whose links they name (one line per
+    // finding; other nodes lose theirs).
+    void SetMarkNotes(const std::vector<std::pair<std::string, std::string>>& linkAndLine);
 
     // Bank nodes ([St_ChBank]...,Bank N): image 4 + 2 x flag + (1 when the bank holds channels).
     // The flag is bit (7 - N mod 8) of image byte 326 + N / 8 for N up to 15, else 0.

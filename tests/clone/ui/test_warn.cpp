@@ -60,3 +60,22 @@ TEST(WarnList, ACloneWriteIsRefusedWhileErrorsStand) {
     EXPECT_NE(messages.lines().back().find("warning check found errors"), std::string::npos)
         << messages.lines().back();
 }
+
+TEST(WarnList, AWarningOfTheKeyCheckMarksItsNodeAndTellsWhy) {
+    MainWindow w;
+    w.Build();
+    cuiMain& main = *w.main;
+    const std::string keys = "[St_Common]GI_Sheet_Keys";
+    wa::Put16(main.Document().Working(), 835 + 6 * 2, 24);  // P0 "Man Down", man-down off
+    EXPECT_EQ(main.RunWarningCheck(), 0) << "a warning does not refuse a write";
+    EXPECT_EQ(MarkOfLink(main, keys), cuiTree::kWarningMark);
+    QTreeWidgetItem* node = main.Tree()->NodeOfLink(keys);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->toolTip(0).toStdString(),
+              "P0 key is \"Man Down\", but the man-down function is off");
+    // Mended, the mark and its note go.
+    main.Document().Working().SetByte(338, 0x10);
+    EXPECT_EQ(main.RunWarningCheck(), 0);
+    EXPECT_EQ(MarkOfLink(main, keys), cuiTree::kNoMark);
+    EXPECT_TRUE(node->toolTip(0).isEmpty());
+}
