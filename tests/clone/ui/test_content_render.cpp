@@ -137,6 +137,7 @@ TEST(ContentRender, SegmentEditorsToPng) {
         // User-defined character 16: an arrow of the top, middle and right diagonal segments.
         image.SetByte(cmcSegment::kUserCharBase, 0x04);
         image.SetByte(cmcSegment::kUserCharBase + 1, 0xC1);
+        form.resize(1000, 600);
         form.show();
         auto* text = new cuiSegText("FIRE 1", false, nullptr, nullptr, {}, nullptr);
         text->show();
@@ -148,6 +149,31 @@ TEST(ContentRender, SegmentEditorsToPng) {
         Settle(events);
         EXPECT_TRUE(editor->grab().save(QString::fromStdString(out + "/character-editor.png")));
         editor->Reject();
+        Settle(events);
+
+        // The window as a channel name opens it: Enter on the name of conventional channel 1.
+        ASSERT_TRUE(main.OpenSheetLink("[St_Mch]GI_Sheet_Mch,C 3"));
+        Settle(events);
+        cuiSheet* sheet = main.CurrentSheet();
+        ASSERT_NE(sheet, nullptr);
+        for (int row = 0; row < sheet->RowCount() && !main.OpenedSegmentText(); ++row)
+            for (int col = 0; col < sheet->ColCount(); ++col)
+                if (sheet->At(col, row).cell.key == CL_Mch_Text) {
+                    sheet->MoveTo(col, row);
+                    sheet->SendCapsule(col, row, 13);
+                    Settle(events);
+                    break;
+                }
+        cuiSegText* opened = main.OpenedSegmentText();
+        ASSERT_NE(opened, nullptr);
+        const QPoint corner = opened->geometry().bottomRight() - form.geometry().topLeft();
+        QImage shot(form.size().expandedTo(QSize(corner.x() + 1, corner.y() + 1)),
+                    QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        form.render(&shot);
+        opened->render(&shot, opened->geometry().topLeft() - form.geometry().topLeft());
+        EXPECT_TRUE(shot.save(QString::fromStdString(out + "/segment-text-at-cell.png")));
+        opened->Cancel();
         Settle(events);
 
         // Conventional channel 1 with tone number 60 (an error), key P0 "Man Down" while the
