@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "TestSupport.h"
+#include "clone/cells/cmcEvMan.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/shell/TForm1.h"
 #include "clone/shell/TForm1Images.h"
@@ -150,6 +151,7 @@ namespace {
 // are written back when the run ends.
 struct ProgramRun {
     indEnviron env{"test-form", kKey, kKey};
+    cmcEvMan events;
     indMain main{"PGQ58LM", 3385430};
     TForm1 form{env, main, {}};
 
