@@ -69,10 +69,7 @@ QLabel* HeaderLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-}  // namespace
-
-namespace {
-
+// Where the placements are kept when the settings store is connected.
 cuiSetWin::PlacementStore& Store() {
     static cuiSetWin::PlacementStore store;
     return store;

@@ -199,6 +199,18 @@ TEST(SetWindowPlacement, IsKeptInTheSettingsAndPulledBackOntoTheWorkArea) {
         cuiSetWin* window = run.OpenTalkGroups();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(QRect(window->frameGeometry().topLeft(), window->size()), placed);
+        // Closed maximised: the state is kept with the normal placement.
+        window->setWindowState(Qt::WindowMaximized);
+        ASSERT_TRUE(ProgramRun::Close(window));
+    }
+    s.sync();
+    EXPECT_EQ(s.value("EditForm Position/GI_Sheet_GrpSetWin_WindowState").toInt(), 2);
+    EXPECT_EQ(s.value("EditForm Position/GI_Sheet_GrpSetWin_Width").toInt(), placed.width());
+    {
+        ProgramRun run;
+        cuiSetWin* window = run.OpenTalkGroups();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
         ASSERT_TRUE(ProgramRun::Close(window));
     }
     // A placement far off the screen, stored minimised, comes back on the work area and normal.
