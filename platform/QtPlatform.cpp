@@ -191,4 +191,16 @@ bool openHelpPage(const std::string& file, const std::string& anchor) {
     return QDesktopServices::openUrl(url);
 }
 
+QRect placeOnWorkArea(const QRect& stored, const QRect& wa, int reachable) {
+    int left = stored.x(), top = stored.y();
+    const int width = stored.width();
+    const int right = wa.x() + wa.width();
+    const int bottom = wa.y() + wa.height();
+    if (left > right - reachable) left = right - reachable;
+    if (top > bottom - reachable) top = bottom - reachable;
+    if (left + width < wa.x() + reachable) left = wa.x() - width + reachable;
+    if (top < wa.y()) top = wa.y();
+    return QRect(left, top, width, stored.height());
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The window-system side of the platform services: message boxes as QMessageBox, orderly close
 // on SIGTERM and SIGINT, Windows-1252 texts as QString, and help pages.
 #include <QApplication>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <string>
@@ -54,6 +55,11 @@ class CloseOnSignal {
     QWidget* m_window = nullptr;
     bool m_requested = false;
 };
+
+// A window's stored placement pulled back onto the work area (the screen without the task bar):
+// at least `reachable` pixels of it stay on the work area to the right and below, and its top
+// edge (the title bar) never lies above the work area. The size is kept.
+QRect placeOnWorkArea(const QRect& stored, const QRect& workArea, int reachable = 16);
 
 // Opens a help page (an HTML file) at an anchor in the desktop's browser. False when it cannot.
 bool openHelpPage(const std::string& file, const std::string& anchor = {});

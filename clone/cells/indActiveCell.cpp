@@ -294,6 +294,26 @@ void RecentFile(indCall& call) {
         call.host->RunCommand(indCellHost::Command::OpenRecent, call.argument);
 }
 
+}  // namespace
+
+std::string TalkAroundText(const cmcEeprom& image, int position) {
+    const wa::ListEntry e = wa::Entry(image, position);
+    const int system = wa::SystemOfCode(e.code);
+    if (position >= wa::ListLength(image) || system < 0 || e.index >= wa::kRecordsPerSystem)
+        return {};
+    std::string name;
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t c = image.GetByte(wa::RecordAddress(system, e.index) + 16 + i);
+        name.push_back(c < 32 ? (c == 0 ? ' ' : '?') : static_cast<char>(c));
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%3d %s", position + 1, name.c_str());
+    return buf;
+}
+
+namespace {
+
 const char* SystemName(uint8_t code) {
     switch (code) {
         case wa::kCodePassport:
@@ -470,6 +490,13 @@ bool ServeOtherKey(indCall& call) {
     using S = indCellHost::Setting;
     switch (call.key) {
         case Flex0:
+            // An item of a channel-list category names a talk-around channel.
+            if (call.kind == kKindListEntry && call.image && call.argument >= 0 &&
+                call.argument < wa::kListLength)
+                cap.displayText = TalkAroundText(*call.image, call.argument);
+            else
+                cap.displayText = own;
+            return true;
         case Flex1:
         case Flex2:
         case FlexDtcs:

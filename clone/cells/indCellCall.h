@@ -3,6 +3,7 @@
 // (indActiveCell.cpp), the data keys (indDataKeys.cpp) and the channel operations
 // (indChannelOps.cpp). Internal to the cell model.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "clone/cells/indActiveCell.h"
@@ -71,6 +72,9 @@ void ShowStatus(cmcEvMan* events, std::string_view key);
 
 // The memory check before a new entry is made for a cell of the category.
 bool MemoryCheck(const cmcEeprom& image, int32_t category, int system);
+
+// A talk-around channel as shown: the channel-list position + 1 and the channel's name.
+std::string TalkAroundText(const cmcEeprom& image, int position);
 
 // Data keys: true when the key is one of them (the call's result and change bits are set).
 bool ServeDataKey(indCall& call);

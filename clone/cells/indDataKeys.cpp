@@ -448,6 +448,25 @@ bool RecCode(indCall& call, F f, const char* list) {
     return true;
 }
 
+// The talk-around channel of a channel: a channel-list position (255 none), chosen in the popup
+// of named channels (GI_Sheet_Sel_TlkArd); kept in byte 10, which the channel operations
+// renumber as channel-list entries move.
+bool TalkAround(indCall& call) {
+    constexpr const char* kList = "GI_Sheet_Sel_TlkArd";
+    if (!call.rec.Has(F::RefPos)) return true;
+    int32_t v = static_cast<int32_t>(call.rec.Get(F::RefPos));
+    if (cmcCodec::Choice(call.cap, v, kList, call.result, cmcCodec::ChoiceForm::kCodeSelect)) {
+        if (v < 0 || v >= wa::kListLength) v = 255;
+        call.rec.Set(F::RefPos, static_cast<uint32_t>(v));
+        call.StoreRecord();
+    }
+    if (v >= 0 && v < wa::kListLength)
+        call.cap.displayText = TalkAroundText(*call.image, v);
+    else if (auto& cache = cmcFCache::Instance(); cache.Has(kList, Flex0, 255))
+        call.cap.displayText = cache.Text(kList, Flex0, 255);
+    return true;
+}
+
 bool RecInt(indCall& call, F f, int32_t min, int32_t max) {
     if (!call.rec.Has(f)) return true;
     int32_t v = static_cast<int32_t>(call.rec.Get(f));
@@ -876,7 +895,7 @@ bool ServeRecordKey(indCall& call) {
         case CL_Mch_TlkArd:
         case CL_Mch_PassPort_TlkArd:
         case CL_Mch_LTR_TlkArd:
-            return !loaded || RecCode(call, F::TlkArd, "GI_Sheet_Sel_TlkArd");
+            return !loaded || TalkAround(call);
         case CL_Mch_RxMon:
             return !loaded || RecChoice(call, F::RxMon, "GI_Sheet_Sel_Misc_Enable_D_I");
         case CL_Mch_AtbBk:

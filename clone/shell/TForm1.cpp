@@ -39,15 +39,7 @@ class TextPanel : public QWidget {
 }  // namespace
 
 QRect TForm1::PlaceOnWorkArea(const QRect& stored, const QRect& wa) {
-    int left = stored.x(), top = stored.y();
-    const int width = stored.width();
-    const int right = wa.x() + wa.width();
-    const int bottom = wa.y() + wa.height();
-    if (left > right - kReachable) left = right - kReachable;
-    if (top > bottom - kReachable) top = bottom - kReachable;
-    if (left + width < wa.x() + kReachable) left = wa.x() - width + kReachable;
-    if (top < wa.y()) top = wa.y();
-    return QRect(left, top, width, stored.height());
+    return platform::placeOnWorkArea(stored, wa, kReachable);
 }
 
 TForm1::TForm1(indEnviron& env, indMain& main, const QStringList& arguments)

@@ -8,6 +8,7 @@
 #include "clone/shell/TForm1.h"
 #include "clone/shell/indEnviron.h"
 #include "clone/text/cmcGTex.h"
+#include "clone/ui/cuiSetWin.h"
 #include "platform/Messages.h"
 #include "platform/QtPlatform.h"
 
@@ -34,7 +35,14 @@ indMain::indMain(const std::string& model, size_t dataSize) : m_model(model), m_
     HelpGTex().SetFile(folder + model + "HELP.OVL");
 }
 
-indMain::~indMain() = default;
+indMain::~indMain() {
+    ReleaseUI();
+}
+
+void indMain::ReleaseUI() {
+    m_editor.reset();
+    cuiSetWin::SetPlacementStore({});
+}
 
 namespace {
 
@@ -69,6 +77,32 @@ void FromEditor(const cuiSettings& s, indEnviron& env) {
     env.ModelType = static_cast<uint8_t>(s.ModelType);
 }
 
+// Window states as the edit-form positions store them.
+constexpr int kStateNormal = 0;
+constexpr int kStateMaximised = 2;
+
+// The set windows keep their placements among the edit-form positions, by sheet key: position,
+// size and state in the settings, the cursor for the run of the program.
+void ConnectSetWindowPlacements(indEnviron& env) {
+    cuiSetWin::PlacementStore store;
+    store.load = [&env](const std::string& key) -> std::optional<cuiSetWin::Placement> {
+        const indEnviron::FormPosition f = env.FormPos(key);
+        if (!f.stored || f.width <= 0 || f.height <= 0) return std::nullopt;
+        cuiSetWin::Placement p;
+        p.geometry = QRect(f.left, f.top, f.width, f.height);
+        p.state = f.windowState == kStateMaximised ? Qt::WindowMaximized : Qt::WindowNoState;
+        p.cursor = {f.extra[0], f.extra[1], f.extra[2], f.extra[3]};
+        return p;
+    };
+    store.store = [&env](const std::string& key, const cuiSetWin::Placement& p) {
+        const int extra[4] = {p.cursor.col, p.cursor.row, p.cursor.leftCol, p.cursor.topRow};
+        const int state = (p.state & Qt::WindowMaximized) ? kStateMaximised : kStateNormal;
+        env.StoreFormPos(key, p.geometry.x(), p.geometry.y(), p.geometry.width(),
+                         p.geometry.height(), extra, state, true);
+    };
+    cuiSetWin::SetPlacementStore(std::move(store));
+}
+
 }  // namespace
 
 std::string indMain::FileArgument(const QStringList& arguments) {
@@ -83,6 +117,7 @@ void indMain::BuildUI(TForm1& form, indEnviron& env, const QStringList& argument
     ToEditor(env, m_settings);
     m_editor = std::make_unique<cuiMain>(m_model, static_cast<int32_t>(m_dataSize), m_settings);
     m_editor->portMap = env.PortMap();
+    ConnectSetWindowPlacements(env);
     m_editor->BuildUI(form, form.TreeImages(), form.ToolBarImages());
     for (const QString& arg : arguments) {
         if (arg.toLower() == kMakerSwitch) RequestMakerMode();

@@ -27,7 +27,7 @@ class indMain {
     // The close query of the main window; on true the settings are handed back to env.
     bool QueryClose(indEnviron& env);
     // Takes the editor down while the form's widgets still exist.
-    void ReleaseUI() { m_editor.reset(); }
+    void ReleaseUI();
     // The editor's main window object (nullptr before BuildUI).
     cuiMain* Editor() const { return m_editor.get(); }
     // The file named on a command line, or empty.

@@ -69,11 +69,28 @@ QLabel* HeaderLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// Where the placements are kept when the settings store is connected.
+cuiSetWin::PlacementStore& Store() {
+    static cuiSetWin::PlacementStore store;
+    return store;
+}
+
 }  // namespace
 
 std::map<std::string, cuiSetWin::Placement>& cuiSetWin::Placements() {
     static std::map<std::string, Placement> placements;
     return placements;
+}
+
+void cuiSetWin::SetPlacementStore(PlacementStore store) {
+    Store() = std::move(store);
+}
+
+std::optional<cuiSetWin::Placement> cuiSetWin::LoadPlacement(const std::string& sheetKey) {
+    if (Store().load) return Store().load(sheetKey);
+    const auto it = Placements().find(sheetKey);
+    if (it == Placements().end()) return std::nullopt;
+    return it->second;
 }
 
 const char* cuiSetWin::SheetKey(Kind kind) {
@@ -120,6 +137,13 @@ cuiSetWin::cuiSetWin(QWidget* mainForm, Kind kind, int channel, int system,
     ChannelListState().repeaterWindow = kind == Kind::Repeaters;
     ChannelListState().blackListWindow = kind == Kind::BlackList;
     cuiStMch::SetWindowChannel(m_channel, m_system);
+    // Lists 8 and 9 count the talk groups and repeaters of this channel: the handler tells new
+    // rows by them, so they follow the record whoever opened the window.
+    if (cmcEeprom* image = Image(); image && wa::HasWorkArea(*image)) {
+        const int index = std::clamp(m_channel, 0, wa::kRecordsPerSystem - 1);
+        wa::SetListCount(*image, wa::kListTalkGroups, wa::TalkGroups(*image, m_system, index));
+        wa::SetListCount(*image, wa::kListRepeaters, wa::Repeaters(*image, m_system, index));
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -214,11 +238,11 @@ cuiSetWin::cuiSetWin(QWidget* mainForm, Kind kind, int channel, int system,
     std::unique_ptr<cuiSheet> sheet = cuiSheet::Create(m_sheetPanel, link, images, asking);
     m_sheet.reset(dynamic_cast<cuiStMch*>(sheet.get()));
     if (m_sheet) sheet.release();
-    const auto stored = Placements().find(SheetKey(kind));
-    if (m_sheet && stored != Placements().end()) m_sheet->SetRestorePosition(stored->second.cursor);
+    const std::optional<Placement> stored = LoadPlacement(SheetKey(kind));
+    if (m_sheet && stored) m_sheet->SetRestorePosition(stored->cursor);
     if (m_sheet) m_sheet->Show();
     if (auto* ev = cmcEvMan::Instance()) ev->Subscribe(&cuiSetWin::OnEvent, this);
-    Place();
+    Place(stored);
     if (m_mainForm) m_mainForm->setEnabled(false);
     if (auto* ev = cmcEvMan::Instance()) ev->Post(2);
 }
@@ -319,19 +343,26 @@ void cuiSetWin::RestoreSnapshot() {
         wa::SetListCount(*image, wa::kListRepeaters, wa::Repeaters(*image, m_system, m_channel));
 }
 
-void cuiSetWin::Place() {
-    const auto stored = Placements().find(SheetKey(m_kind));
+QRect cuiSetWin::WorkArea() const {
+    QScreen* screen = m_mainForm && m_mainForm->screen() ? m_mainForm->screen()
+                                                         : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void cuiSetWin::Place(const std::optional<Placement>& stored) {
     const int buttonWidth = m_ok->sizeHint().width();
     const int minWidth = m_kind == Kind::Repeaters ? 4 * buttonWidth + 34 : 4 * buttonWidth + 24;
     setMinimumWidth(minWidth);
-    if (stored != Placements().end()) {
-        setGeometry(stored->second.geometry);
-        if (stored->second.state & Qt::WindowMaximized) setWindowState(Qt::WindowMaximized);
+    const QRect work = WorkArea();
+    if (stored && stored->geometry.width() > 0 && stored->geometry.height() > 0) {
+        // Where the user left it, pulled back onto the work area; a minimised state is never
+        // restored.
+        const QRect g = platform::placeOnWorkArea(stored->geometry, work);
+        move(g.topLeft());
+        resize(g.size());
+        if (stored->state & Qt::WindowMaximized) setWindowState(Qt::WindowMaximized);
         return;
     }
-    QScreen* screen = m_mainForm && m_mainForm->screen() ? m_mainForm->screen()
-                                                         : QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int width = std::max(minWidth, m_sheet ? m_sheet->FullWidth() + 40 : 400);
     const int height = work.height() / 2 + kHeaderHeight + m_ok->sizeHint().height() + 40;
     QRect g(0, 0, std::min(width, work.width()), std::min(height, work.height()));
@@ -342,7 +373,8 @@ void cuiSetWin::Place() {
         g.moveBottom(main.top() - 1);
     g.moveLeft(std::clamp(g.left(), work.left(), std::max(work.left(), work.right() - g.width())));
     g.moveTop(std::clamp(g.top(), work.top(), std::max(work.top(), work.bottom() - g.height())));
-    setGeometry(g);
+    move(g.topLeft());
+    resize(g.size());
 }
 
 void cuiSetWin::Accept() {
@@ -374,11 +406,18 @@ bool cuiSetWin::Cancel() {
 
 void cuiSetWin::Finish() {
     m_finished = true;
+    // The placement of the normal state: frame corner and client size.
     Placement p;
-    p.geometry = geometry();
-    p.state = windowState() & Qt::WindowMaximized;
+    const bool maximised = windowState() & Qt::WindowMaximized;
+    const QRect normal = maximised && normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    p.geometry = QRect(normal.topLeft() - frameOffset, normal.size());
+    p.state = maximised ? Qt::WindowMaximized : Qt::WindowNoState;
     if (m_sheet) p.cursor = m_sheet->CurrentPosition();
-    Placements()[SheetKey(m_kind)] = p;
+    if (Store().store)
+        Store().store(SheetKey(m_kind), p);
+    else
+        Placements()[SheetKey(m_kind)] = p;
     if (m_mainForm) m_mainForm->setEnabled(true);
     cmcEvMan* ev = cmcEvMan::Instance();
     if (ev) ev->Post(2);

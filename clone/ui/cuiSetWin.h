@@ -5,8 +5,10 @@
 // while it is open. Cancel, Escape and the close box undo the changes made to the channel since
 // the window opened, after a confirmation; OK keeps them.
 //
-// Placement (geometry, state, cursor and scroll position) is kept per sheet key for the run of
-// the program and restored when a window of the same kind opens again.
+// Placement (position, size, maximised or not, cursor and scroll position) is kept per sheet key
+// and restored when a window of the same kind opens again, pulled back onto the work area like
+// the main window. The program's settings store keeps it across runs (the shell connects it);
+// without one it is kept for the run of the program.
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +35,20 @@ class cuiSetWin : public QWidget {
   public:
     enum class Kind { Repeaters, TalkGroups, BlackList };
     struct Placement {
-        QRect geometry;
-        Qt::WindowStates state = Qt::WindowNoState;
+        QRect geometry;  // frame corner and client size of the normal (not maximised) window
+        Qt::WindowStates state = Qt::WindowNoState;  // only "maximised" is restored
         cuiSheet::Position cursor;
     };
+    // Where placements are kept, by sheet key.
+    struct PlacementStore {
+        std::function<std::optional<Placement>(const std::string& sheetKey)> load;
+        std::function<void(const std::string& sheetKey, const Placement& placement)> store;
+    };
+    // Connects the settings store (an empty store: placements live for the run of the program,
+    // in Placements()).
+    static void SetPlacementStore(PlacementStore store);
     static std::map<std::string, Placement>& Placements();
+    static std::optional<Placement> LoadPlacement(const std::string& sheetKey);
 
     static constexpr int kHeaderHeight = 24;
     static constexpr int kNameWidth = 70;
@@ -76,7 +88,8 @@ class cuiSetWin : public QWidget {
     void TakeSnapshot();
     void RestoreSnapshot();
     void Finish();
-    void Place();
+    void Place(const std::optional<Placement>& stored);
+    QRect WorkArea() const;
     int32_t RecordAddress() const;
 
     Kind m_kind;

@@ -1153,7 +1153,12 @@ void cuiSheet::OpenSelectPopup(cmcCellCapsule& c, const std::string& link) {
         }
     QRect cell = m_grid->CellRect(col, row);
     cell.moveTopLeft(m_grid->viewport()->mapToGlobal(cell.topLeft()));
-    m_popup = new cuiSelectPopup(c, link, cell, m_images, m_handler, m_grid);
+    // The popup answers later, outside the call that opened it: its copy of the capsule reports
+    // changes to this sheet, not to a wrapper that lived only for that call.
+    cmcCellCapsule asking = c;
+    asking.changeCallback = &cuiSheet::OnChange;
+    asking.changeData = this;
+    m_popup = new cuiSelectPopup(asking, link, cell, m_images, m_handler, m_grid);
 }
 
 // ---------------------------------------------------------------------------------------------

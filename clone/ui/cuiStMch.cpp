@@ -187,6 +187,9 @@ void cuiStMch::Directive(std::string_view d) {
                 case 'Y':
                     count = image ? wa::ListCount(*image, 7) : 0;
                     break;
+                case 'Z':
+                    count = image ? wa::ListLength(*image) : 0;
+                    break;
                 default:
                     break;
             }
@@ -218,7 +221,7 @@ void cuiStMch::ParseRows() {
     if (!m_printing && m_firstLoopRow >= 0) {
         if (m_newEntryRow || m_letter == 'O')
             closed = first + m_entryCount;
-        else if (m_letter == 'X' || m_letter == 'Y')
+        else if (m_letter == 'X' || m_letter == 'Y' || m_letter == 'Z')
             closed = first + m_loopRows - 1;
     }
     if (closed >= 0 && closed < m_rows) m_rowTable[closed].lineSelectable = false;
@@ -256,6 +259,7 @@ void cuiStMch::HideColumns() {
 void cuiStMch::Layout() {
     ++m_layouts;
     cuiSheet::Layout();
+    if (TalkAroundSheet()) EndTalkAroundRows();
     HideColumns();
     m_rows = m_shownRows;
 }
@@ -278,22 +282,93 @@ void cuiStMch::AddRows(int count) {
     if (cuiGrid* grid = Grid()) grid->InvalidateAll();
 }
 
-void cuiStMch::RemoveRows(int count, int jumpCount) {
+void cuiStMch::RemoveRows(int count, bool jump) {
     const int keep = std::max(m_firstLoopRow, 0) + 1;
+    cuiGrid* grid = Grid();
+    int col = grid ? grid->Col() : 0;
+    int row = grid ? grid->Row() : 0;
     for (int i = 0; i < std::max(count, 1); ++i) {
         if (m_rows <= keep) break;
-        if (m_rows >= 2)
-            for (int c = 0; c < m_cols; ++c) At(c, m_rows - 2).lineSelectable = false;
+        for (int c = 0; c < m_cols; ++c) At(c, m_rows - 2).lineSelectable = false;
         --m_rows;
         m_entryCount = std::max(0, m_entryCount - 1);
-        if (cuiGrid* grid = Grid()) {
-            const int col = grid->Col();
-            const int row = grid->Row();
-            grid->SetDimensions(m_cols, m_rows);
-            if (jumpCount >= 0) MoveTo(col, std::clamp(row - 1, keep - 1, m_rows - 1));
+        if (grid) grid->SetDimensions(m_cols, m_rows);
+        row = std::max(row - 1, 0);
+    }
+    if (jump && grid && m_cols > 0) {
+        col = std::clamp(col, 0, m_cols - 1);
+        row = std::clamp(row, 0, m_rows - 1);
+        const cmcCellObj& cell = At(col, row).cell;
+        if (!JumpTo(cell.category, cell.key, cell.argument + (count == 0 ? 1 : 0)))
+            MoveTo(col, row);
+    }
+    if (grid) grid->InvalidateAll();
+}
+
+bool cuiStMch::JumpTo(int32_t category, int32_t key, int32_t argument) {
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_cols; ++c) {
+            const cmcCellObj& cell = At(c, r).cell;
+            if (cell.parent && cell.category == category && cell.key == key &&
+                cell.argument == argument)
+                return MoveTo(c, r);
+        }
+    return false;
+}
+
+bool cuiStMch::NamedChannel(const cmcEeprom* image, int position) {
+    if (!image || position < 0 || position >= wa::ListLength(*image)) return false;
+    const wa::ListEntry e = wa::Entry(*image, position);
+    const int system = wa::SystemOfCode(e.code);
+    if (system < 0 || e.index >= wa::kRecordsPerSystem) return false;
+    const uint8_t first = image->GetByte(wa::RecordAddress(system, e.index) + 16);
+    return first != ' ' && first != 0;
+}
+
+int cuiStMch::NextNamedChannel(const cmcEeprom* image, int from) {
+    constexpr int kLast = wa::kListLength - 1;
+    for (int p = std::max(from, 0); p < kLast; ++p)
+        if (NamedChannel(image, p)) return p;
+    return kLast;
+}
+
+void cuiStMch::MoveToNamedChannels(int row) {
+    const cmcEeprom* image = Image();
+    for (int c = 0; c < m_cols; ++c) {
+        cmcCellObj& cell = At(c, row).cell;
+        if (cell.parent && cell.argument >= 0 && cell.argument < wa::kListLength)
+            cell.argument = NextNamedChannel(image, cell.argument);
+    }
+}
+
+void cuiStMch::BeginRow(int row) {
+    // A row is settled before the next one copies it, so the copies walk on from named channel
+    // to named channel.
+    if (TalkAroundSheet() && row > 0) MoveToNamedChannels(row - 1);
+}
+
+void cuiStMch::EndTalkAroundRows() {
+    MoveToNamedChannels(m_rows - 1);
+    // The channel position a row names (-1: none in it).
+    auto position = [this](int r) {
+        for (int c = 0; c < m_cols; ++c) {
+            const cmcCellObj& cell = At(c, r).cell;
+            if (cell.parent && cell.argument >= 0 && cell.argument < wa::kListLength)
+                return static_cast<int>(cell.argument);
+        }
+        return -1;
+    };
+    const cmcEeprom* image = Image();
+    for (int r = std::max(m_firstLoopRow, 0); r < m_shownRows; ++r) {
+        const int p = position(r);
+        if (p < 0) continue;
+        const bool named = NamedChannel(image, p);
+        const bool further = r == 0 || position(r - 1) < p;
+        if (!named || !further) {
+            m_shownRows = r;
+            break;
         }
     }
-    if (cuiGrid* grid = Grid()) grid->InvalidateAll();
 }
 
 bool cuiStMch::TakesListEvent(int list) const {
@@ -315,7 +390,7 @@ void cuiStMch::OnMchEvent(void* self, const cmcEvent& e) {
             if (e.number == kEvInsertRow)
                 s->AddRows(1);
             else
-                s->RemoveRows(1, -1);
+                s->RemoveRows(1, false);
             break;
         }
         case kEvAddRows:
@@ -324,7 +399,7 @@ void cuiStMch::OnMchEvent(void* self, const cmcEvent& e) {
             if (e.number == kEvAddRows)
                 s->AddRows(static_cast<int>(e.param1));
             else
-                s->RemoveRows(static_cast<int>(e.param1), static_cast<int>(e.param1));
+                s->RemoveRows(static_cast<int>(e.param1), true);
             break;
         case kEvListNumber:
             // A set window's sheet answers for its own list; channel sheets leave it to the

@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 
 #include "TestSupport.h"
+#include "clone/cells/cmcEvMan.h"
+#include "clone/model/indWorkArea.h"
 #include "clone/shell/TForm1.h"
 #include "clone/shell/TForm1Images.h"
 #include "clone/shell/indEnviron.h"
 #include "clone/shell/indMain.h"
 #include "clone/text/cmcGTex.h"
+#include "clone/ui/cuiSetWin.h"
 
 namespace {
 
@@ -136,5 +142,91 @@ TEST_F(FormFixture, ClosingStoresTheNormalPlacementAlsoWhenMaximised) {
         form.close();
         EXPECT_EQ(QRect(env.WinLeft, env.WinTop, env.WinWidth, env.WinHeight),
                   QRect(100, 80, 640, 480));
+    }
+}
+
+namespace {
+
+// One run of the program up to an open talk-group window of a Passport channel; the settings
+// are written back when the run ends.
+struct ProgramRun {
+    indEnviron env{"test-form", kKey, kKey};
+    cmcEvMan events;
+    indMain main{"PGQ58LM", 3385430};
+    TForm1 form{env, main, {}};
+
+    cuiSetWin* OpenTalkGroups() {
+        form.show();
+        cuiMain& editor = *main.Editor();
+        const int k = wa::AddChannel(editor.Document().Working(), 0);
+        EXPECT_TRUE(editor.OpenSheetLink("[St_Mch]GI_Sheet_Mch,P 1"));
+        editor.OpenSetWindow(indCellHost::SetWindow::TalkGroups, k);
+        return editor.OpenedSetWindow();
+    }
+    static bool Close(cuiSetWin* window) {
+        QPointer<cuiSetWin> alive(window);
+        window->Accept();
+        return testsupport::waitUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return alive.isNull();
+            },
+            std::chrono::seconds(5), [] { QApplication::processEvents(); });
+    }
+};
+
+}  // namespace
+
+TEST(SetWindowPlacement, IsKeptInTheSettingsAndPulledBackOntoTheWorkArea) {
+    UseProgramOverlays();
+    std::remove((std::string(std::getenv("XDG_CONFIG_HOME")) + "/Vexa/PG-Q58LM.conf").c_str());
+    QRect placed;
+    {
+        ProgramRun run;
+        cuiSetWin* window = run.OpenTalkGroups();
+        ASSERT_NE(window, nullptr);
+        placed = QRect(30, 40, window->minimumWidth() + 20, 300);
+        window->move(placed.topLeft());
+        window->resize(placed.size());
+        ASSERT_TRUE(ProgramRun::Close(window));
+    }
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Vexa", "PG-Q58LM");
+    EXPECT_EQ(s.value("EditForm Position/GI_Sheet_GrpSetWin_Width").toInt(), placed.width());
+    EXPECT_EQ(s.value("EditForm Position/GI_Sheet_GrpSetWin_WindowState").toInt(), 0);
+    {
+        // The next run opens the window where it was.
+        ProgramRun run;
+        cuiSetWin* window = run.OpenTalkGroups();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(QRect(window->frameGeometry().topLeft(), window->size()), placed);
+        // Closed maximised: the state is kept with the normal placement.
+        window->setWindowState(Qt::WindowMaximized);
+        ASSERT_TRUE(ProgramRun::Close(window));
+    }
+    s.sync();
+    EXPECT_EQ(s.value("EditForm Position/GI_Sheet_GrpSetWin_WindowState").toInt(), 2);
+    EXPECT_EQ(s.value("EditForm Position/GI_Sheet_GrpSetWin_Width").toInt(), placed.width());
+    {
+        ProgramRun run;
+        cuiSetWin* window = run.OpenTalkGroups();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+        ASSERT_TRUE(ProgramRun::Close(window));
+    }
+    // A placement far off the screen, stored minimised, comes back on the work area and normal.
+    s.setValue("EditForm Position/GI_Sheet_GrpSetWin_Left", 5000);
+    s.setValue("EditForm Position/GI_Sheet_GrpSetWin_Top", 4000);
+    s.setValue("EditForm Position/GI_Sheet_GrpSetWin_WindowState", 1);
+    s.sync();
+    {
+        ProgramRun run;
+        cuiSetWin* window = run.OpenTalkGroups();
+        ASSERT_NE(window, nullptr);
+        const QRect work = window->screen()->availableGeometry();
+        EXPECT_EQ(window->frameGeometry().topLeft(),
+                  QPoint(work.right() + 1 - 16, work.bottom() + 1 - 16));
+        EXPECT_EQ(window->size(), placed.size());
+        EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+        ASSERT_TRUE(ProgramRun::Close(window));
     }
 }

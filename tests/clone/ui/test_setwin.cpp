@@ -5,7 +5,9 @@
 #include <QPushButton>
 
 #include "MainTestSupport.h"
+#include "clone/cells/cmcCellNames.h"
 #include "clone/cells/cmcRecordKind.h"
+#include "clone/cells/indActiveCell.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiSetWin.h"
@@ -123,5 +125,62 @@ TEST_F(SetWin, ReopeningTheRepeaterWindowRestoresPlaceAndCursor) {
     EXPECT_EQ(window->geometry(), shown);
     EXPECT_EQ(window->Sheet()->CurrentPosition().col, cursor.col);
     EXPECT_EQ(window->Sheet()->CurrentPosition().row, cursor.row);
+    Close(window);
+}
+
+TEST_F(SetWin, PassportTalkGroupCellsShowTheirTexts) {
+    w.Build();
+    const int k = Channel(0, "PASSPORT");
+    const int32_t r = wa::RecordAddress(0, k);
+    // Two talk groups: the first the priority group, the second at the top of the ID range.
+    Image().SetByte(r + 268, 2);
+    for (int g = 0; g < 2; ++g) {
+        wa::Put16(Image(), r + 302 + 10 * g, static_cast<uint16_t>(100 * (g + 1)));
+        wa::Put16(Image(), r + 2802 + 2 * g, static_cast<uint16_t>(100 * (g + 1)));
+        for (int i = 0; i < 8; ++i)
+            Image().SetByte(r + 304 + 10 * g + i, static_cast<uint8_t>("DISPATCH"[i]));
+    }
+    Image().SetByte(r + 307, Image().GetByte(r + 307) | 0x80);
+    Image().SetByte(r + 318, Image().GetByte(r + 318) | 0x80);
+    // The count of the open window's talk groups is left over from another channel.
+    wa::SetListCount(Image(), wa::kListTalkGroups, 0);
+    cuiSetWin* window = Open(indCellHost::SetWindow::TalkGroups, k);
+    ASSERT_NE(window, nullptr);
+    cuiStMch* sheet = window->Sheet();
+    ASSERT_NE(sheet, nullptr);
+    const int first = sheet->FirstLoopRow();
+    ASSERT_EQ(sheet->RowCount(), first + 3);
+    auto column = [&](int32_t key) {
+        for (int c = 0; c < sheet->ColCount(); ++c)
+            if (sheet->At(c, first).cell.key == key) return c;
+        return -1;
+    };
+    // What a cell shows when painted: its text, or how many characters it draws as segments.
+    auto shown = [&](int32_t key, int row) {
+        const int c = column(key);
+        EXPECT_GE(c, 0) << "key " << key;
+        if (c < 0) return std::string("?");
+        cmcCellObj cell = sheet->At(c, row).cell;
+        cmcCellCanvas canvas;
+        cmcCellCapsule cap;
+        cap.cell = &cell;
+        cap.canvas = &canvas;
+        indActiveCell::Serve(cap, false);
+        return canvas.segmentChars > 0 ? "segments " + std::to_string(canvas.segmentChars)
+                                       : cap.displayText;
+    };
+    struct Case {
+        int row;
+        int32_t key;
+        const char* text;
+    } cases[] = {
+        {0, CL_Grp_No, "  1"},    {0, CL_Grp_Tag, "segments 8"}, {0, CL_Grp_PriTG, "Pri"},
+        {0, CL_Grp_IdTop, ""},    {0, CL_Grp_IdAtr, "GRP"},      {0, CL_Grp_RxId, "100"},
+        {1, CL_Grp_No, "  2"},    {1, CL_Grp_Tag, "segments 8"}, {1, CL_Grp_PriTG, ""},
+        {1, CL_Grp_IdTop, "Top"}, {1, CL_Grp_IdAtr, "GRP"},      {1, CL_Grp_TxId, "<-"},
+        {2, CL_Grp_No, "  3"},  // the new-entry row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(c.key, first + c.row), c.text) << "row " << c.row << " key " << c.key;
     Close(window);
 }
