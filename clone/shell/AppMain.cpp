@@ -9,6 +9,7 @@
 #include "clone/cells/cmcEvMan.h"
 #include "clone/shell/PrintPdf.h"
 #include "clone/shell/TForm1.h"
+#include "clone/shell/TForm1Images.h"
 #include "clone/shell/indEnviron.h"
 #include "clone/shell/indMain.h"
 #include "clone/text/cmcGTex.h"
@@ -62,10 +63,13 @@ int runCloningProgram(int argc, char** argv) {
     form.show();
     closer.setMainWindow(&form);
 
-    // For start-up benchmarks: report the time to the shown window and leave.
+    // For start-up benchmarks and the install check: report the time to the shown window and
+    // how many of the form's pictures draw, and leave.
     if (std::getenv("Q58_STARTUP_PROBE")) {
         QTimer::singleShot(0, &form, [&] {
             std::printf("shown %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+            std::printf("pictures %d of %d\n", TForm1Images::DrawnCount(),
+                        TForm1Images::kPictureCount);
             std::fflush(stdout);
             form.close();
         });

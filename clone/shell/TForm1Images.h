@@ -1,6 +1,8 @@
 #pragma once
 // The 25 small pictures of the main form and the two image lists built from them, in the fixed
-// index order by which the tree and the tool bar address them.
+// index order by which the tree and the tool bar address them. The pictures are SVG files
+// (res/icons/) compiled into the program as the resource folder ":/icons"; Qt's SVG icon engine
+// draws them sharp at every size.
 #include <QIcon>
 #include <QString>
 #include <vector>
@@ -37,9 +39,14 @@ enum class Picture {
 };
 constexpr int kPictureCount = 25;
 
-// A picture drawn sharp at every size from 16 pixels up (and on high-density screens).
 QIcon Make(Picture picture);
-QString Name(Picture picture);  // "imgIcon_Bar_Com1", ...
+QString Name(Picture picture);          // "imgIcon_Bar_Com1", ...
+QString ResourcePath(Picture picture);  // ":/icons/Bar_Com1.svg", ...
+
+// Whether the icon draws anything at the size (a missing resource or SVG engine draws nothing).
+bool Draws(const QIcon& icon, int size);
+// How many of the 25 pictures draw at 16 pixels.
+int DrawnCount();
 
 // Tree and sheet list: 12 pictures; 10 is the warning mark and 11 the error mark.
 std::vector<QIcon> TreeList();

@@ -264,6 +264,7 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     m_undo->Update();
     m_modifiedShown = m_doc.Modified();
     RefreshTitle();
+    form.installEventFilter(this);
     // 2. Menu and tool bar.
     m_menu = std::make_unique<cuiMenu>(form.menuBar(), "GI_Menu_Main", serve, &m_barImages);
     AddPrintPreview();
@@ -488,6 +489,11 @@ void cuiMain::RefreshTitle() {
     const QString title = platform::fromAnsi(Title());
     if (m_form) m_form->setWindowTitle(title);
     emit titleChanged(title);
+}
+
+bool cuiMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_form && event->type() == QEvent::WindowActivate) RefreshTitle();
+    return QObject::eventFilter(watched, event);
 }
 
 void cuiMain::CommitEditing() {
@@ -1347,10 +1353,16 @@ void cuiMain::MirrorMenu(const cmcEvent& event) {
     }
     if (!fromSheet && !m_menu->SubmenuEmpty(key)) return PlaceUndoActions();
     cuiSheet* sheet = fromSheet ? m_sheet.get() : nullptr;
-    m_menu->FillSubmenu(key, entry, [this, sheet](int32_t itemKey) {
-        // The sheet may have been closed since the menu was filled.
+    // The sheet may have been closed since the menu was filled.
+    auto choose = [this, sheet](int32_t itemKey) {
         if (sheet && m_sheet.get() == sheet) sheet->MenuCommand(itemKey);
-    });
+    };
+    cuiQueryFn query;
+    if (sheet)
+        query = [this, sheet](cmcCellObj& item, std::string* caption) {
+            return m_sheet.get() == sheet && sheet->QueryMenuItem(item, caption);
+        };
+    m_menu->FillSubmenu(key, entry, choose, query);
     PlaceUndoActions();
 }
 

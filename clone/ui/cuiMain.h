@@ -266,6 +266,9 @@ class cuiMain : public QObject, public indCellHost {
     void titleChanged(const QString& title);
 
   protected:
+    // Activating the main window refreshes its title.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Model hooks.
     virtual void AfterBuild() {}
 

@@ -37,6 +37,18 @@ void Command(const cuiServeFn& serve, cmcCellObj& cell) {
     if (serve) serve(capsule);
 }
 
+// Shows an answered state on an item.
+void ApplyState(QAction& action, uint8_t s, const std::string& answered) {
+    action.setCheckable((s & cmcCellObj::kChecked) != 0 || action.isChecked());
+    action.setChecked((s & cmcCellObj::kChecked) != 0);
+    action.setVisible((s & cmcCellObj::kHidden) == 0);
+    action.setEnabled((s & cmcCellObj::kDisabled) == 0);
+    if ((s & cmcCellObj::kHasCaption) && !answered.empty()) {
+        const QString text = platform::fromAnsi(answered);
+        if (text != action.text()) action.setText(text);
+    }
+}
+
 QIcon ImageOf(const std::vector<QIcon>* images, int index) {
     if (!images || index < 0 || index >= static_cast<int>(images->size())) return {};
     return (*images)[static_cast<size_t>(index)];
@@ -129,20 +141,28 @@ void cuiMenu::RefreshItem(Item& item) {
     if (!item.action || !item.cell) return;
     std::string answered;
     Query(m_serve, *item.cell, &answered);
-    const uint8_t s = item.cell->state;
-    item.action->setCheckable((s & cmcCellObj::kChecked) != 0 || item.action->isChecked());
-    item.action->setChecked((s & cmcCellObj::kChecked) != 0);
-    item.action->setVisible((s & cmcCellObj::kHidden) == 0);
-    item.action->setEnabled((s & cmcCellObj::kDisabled) == 0);
-    if ((s & cmcCellObj::kHasCaption) && !answered.empty()) {
-        const QString text = platform::fromAnsi(answered);
-        if (text != item.action->text()) item.action->setText(text);
-    }
+    ApplyState(*item.action, item.cell->state, answered);
     item.action->setIcon(ImageOf(m_images, item.cell->imageIndex));
+}
+
+void cuiMenu::RefreshMirror() {
+    if (!m_mirrorQuery) return;
+    for (Item& item : m_mirrorItems) {
+        if (!item.action || !item.cell) continue;
+        const uint8_t before = item.cell->state;
+        item.cell->state &= static_cast<uint8_t>(~kQueryBits);
+        std::string answered;
+        if (!m_mirrorQuery(*item.cell, &answered)) {
+            item.cell->state = before;
+            continue;
+        }
+        ApplyState(*item.action, item.cell->state, answered);
+    }
 }
 
 void cuiMenu::Refresh() {
     for (Item& item : m_items) RefreshItem(item);
+    RefreshMirror();
 }
 
 QAction* cuiMenu::Action(int32_t key, int32_t argument) const {
@@ -183,7 +203,9 @@ void cuiMenu::ClearSubmenu(int32_t key) {
     QAction* action = Action(key);
     if (!action || !action->menu()) return;
     action->menu()->clear();
+    m_mirrorItems.clear();
     m_mirrorCells.clear();
+    m_mirrorQuery = nullptr;
 }
 
 bool cuiMenu::SubmenuEmpty(int32_t key) const {
@@ -192,7 +214,7 @@ bool cuiMenu::SubmenuEmpty(int32_t key) const {
 }
 
 void cuiMenu::FillSubmenu(int32_t key, const std::string& entry,
-                          const std::function<void(int32_t itemKey)>& choose) {
+                          const std::function<void(int32_t itemKey)>& choose, cuiQueryFn query) {
     QAction* action = Action(key);
     if (!action) return;
     QMenu* sub = action->menu();
@@ -200,8 +222,12 @@ void cuiMenu::FillSubmenu(int32_t key, const std::string& entry,
         sub = new QMenu(action->text(), m_bar);
         action->setMenu(sub);
     }
+    // The submenu may have been made elsewhere; its states are asked for whenever it opens.
+    connect(sub, &QMenu::aboutToShow, this, &cuiMenu::Refresh, Qt::UniqueConnection);
     sub->clear();
+    m_mirrorItems.clear();
     m_mirrorCells.clear();
+    m_mirrorQuery = std::move(query);
     cmcCellObj base;
     if (GTex().HasKey(entry + "_BasicCell")) base.ParseItem(GTex().GetText(entry + "_BasicCell"));
     if (!GTex().HasKey(entry + "_Body")) return;
@@ -219,11 +245,15 @@ void cuiMenu::FillSubmenu(int32_t key, const std::string& entry,
             item->setShortcut(QKeySequence(platform::fromAnsi(*cell->label)));
         item->setEnabled((cell->state & cmcCellObj::kDisabled) == 0);
         const int32_t itemKey = cell->key;
-        connect(item, &QAction::triggered, this, [choose, itemKey] {
+        connect(item, &QAction::triggered, this, [this, choose, itemKey] {
+            QPointer<cuiMenu> alive(this);
             if (choose) choose(itemKey);
+            if (alive) RefreshMirror();
         });
+        m_mirrorItems.push_back({item, cell.get()});
         m_mirrorCells.push_back(std::move(cell));
     }
+    RefreshMirror();
 }
 
 // ---- cuiToolBar ----------------------------------------------------------------------------

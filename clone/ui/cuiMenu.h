@@ -29,6 +29,10 @@ class cmcCellCapsule;
 // Sends a capsule to whoever serves the cells (the cell handler); returns its result byte.
 using cuiServeFn = std::function<uint8_t(cmcCellCapsule& capsule)>;
 
+// Asks the owner of a mirrored popup menu about one of its items: a state query answered for
+// the owner's current cell. False when the owner cannot answer now (the state is left as it was).
+using cuiQueryFn = std::function<bool(cmcCellObj& cell, std::string* caption)>;
+
 // One line of a K_Body entry: its level and markup.
 struct cuiBodyLine {
     int level = 0;
@@ -46,7 +50,8 @@ class cuiMenu : public QObject {
             const std::vector<QIcon>* images = nullptr);
     ~cuiMenu() override;
 
-    // State query for every item: checked, hidden, disabled, caption that follows the answer.
+    // State query for every item (mirrored items included): checked, hidden, disabled, caption
+    // that follows the answer.
     void Refresh();
     // The action of the first item whose cell has key (and argument, unless -1).
     QAction* Action(int32_t key, int32_t argument = -1) const;
@@ -57,8 +62,10 @@ class cuiMenu : public QObject {
     void ClearSubmenu(int32_t key);
     // Fills the submenu of the item with key from entry + "_Body" (a popup menu mirrored, as the
     // Edit menu mirrors the current cell's); choosing an item calls choose with the item's key.
+    // With query, the items' states follow its answers: when the submenu opens, on Refresh and
+    // after every choice; without, they keep the states of their definitions.
     void FillSubmenu(int32_t key, const std::string& entry,
-                     const std::function<void(int32_t itemKey)>& choose);
+                     const std::function<void(int32_t itemKey)>& choose, cuiQueryFn query = {});
     // Whether the submenu of the item with key holds no items.
     bool SubmenuEmpty(int32_t key) const;
     // Chooses an item as a click would.
@@ -72,6 +79,7 @@ class cuiMenu : public QObject {
     void Build(const std::vector<cuiBodyLine>& lines, size_t& index, QMenuBar* bar, QMenu* menu);
     QAction* AddItem(const cuiBodyLine& line, QMenuBar* bar, QMenu* menu, QMenu** submenu);
     void RefreshItem(Item& item);
+    void RefreshMirror();
 
     QMenuBar* m_bar;
     cuiServeFn m_serve;
@@ -80,6 +88,8 @@ class cuiMenu : public QObject {
     std::vector<std::unique_ptr<cmcCellObj>> m_cells;
     std::vector<Item> m_items;
     std::vector<std::unique_ptr<cmcCellObj>> m_mirrorCells;
+    std::vector<Item> m_mirrorItems;
+    cuiQueryFn m_mirrorQuery;
 };
 
 class cuiToolBar : public QObject {

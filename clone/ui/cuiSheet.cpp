@@ -1342,12 +1342,22 @@ void cuiSheet::BuildMenuItems(QMenu* menu, const std::vector<std::string>& lines
     }
 }
 
-void cuiSheet::RefreshMenuStates() {
-    if (!m_cellMenu || !m_handler) return;
-    cmcCellObj* current = CurrentCell();
-    if (!current) return;
+bool cuiSheet::QueryMenuItem(cmcCellObj& item, std::string* caption) {
+    if (!m_handler || !m_grid || m_slots.empty() || !CurrentCell()) return false;
     cmcCellCapsule owner;
     FillCapsule(owner, m_grid->Col(), m_grid->Row());
+    item.state &= ~(cmcCellObj::kChecked | cmcCellObj::kHidden | cmcCellObj::kDisabled |
+                    cmcCellObj::kHasCaption);
+    cmcCellCapsule q;
+    q.answerSource = &owner;
+    q.cell = &item;
+    m_handler(q, false);
+    if (caption) *caption = q.displayText;
+    return true;
+}
+
+void cuiSheet::RefreshMenuStates() {
+    if (!m_cellMenu) return;
     QList<QAction*> actions = m_cellMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* a = actions[i];
@@ -1355,19 +1365,14 @@ void cuiSheet::RefreshMenuStates() {
             for (QAction* sub : a->menu()->actions()) actions.push_back(sub);
         }
         auto* cell = reinterpret_cast<cmcCellObj*>(static_cast<uintptr_t>(a->data().toULongLong()));
-        if (!cell) continue;
-        cell->state &= ~(cmcCellObj::kChecked | cmcCellObj::kHidden | cmcCellObj::kDisabled |
-                         cmcCellObj::kHasCaption);
-        cmcCellCapsule q;
-        q.answerSource = &owner;
-        q.cell = cell;
-        m_handler(q, false);
+        std::string caption;
+        if (!cell || !QueryMenuItem(*cell, &caption)) continue;
         a->setCheckable(cell->state & cmcCellObj::kChecked);
         a->setChecked(cell->state & cmcCellObj::kChecked);
         a->setVisible(!(cell->state & cmcCellObj::kHidden));
         a->setEnabled(!(cell->state & cmcCellObj::kDisabled));
-        if ((cell->state & cmcCellObj::kHasCaption) && !q.displayText.empty())
-            a->setText(platform::fromAnsi(q.displayText));
+        if ((cell->state & cmcCellObj::kHasCaption) && !caption.empty())
+            a->setText(platform::fromAnsi(caption));
     }
 }
 

@@ -182,6 +182,9 @@ class cuiSheet {
     void RebuildCellMenu(bool force);
     // Sends the current cell a capsule with key code 0 and the menu item's key as command.
     void MenuCommand(int32_t itemKey);
+    // The state query for a popup-menu item, answered for the current cell (checked, hidden,
+    // disabled, caption in caption); false when the sheet has no current cell to ask about.
+    bool QueryMenuItem(cmcCellObj& item, std::string* caption);
     // The cell under the cursor (nullptr before layout).
     cmcCellObj* CurrentCell();
 

@@ -1,8 +1,10 @@
-// The whole editing path against the virtual radio: read through the Clone menu, edit a text in
-// a sheet, save the file, write it back through the Clone menu.
+// The whole editing path against the virtual radio: read through the Clone menu, rename a
+// channel in its sheet, save the file, write it back through the Clone menu.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <QMessageBox>
@@ -13,9 +15,12 @@
 #include "clone/model/indSafeWrite.h"
 #include "clone/ui/MainTestSupport.h"
 #include "clone/ui/cuiCompare.h"
+#include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiMenu.h"
+#include "clone/ui/cuiSegText.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
+#include "clone/ui/cuiStMch.h"
 #include "clone/ui/dlgDialogs.h"
 #include "support/RadioSim.h"
 
@@ -65,9 +70,9 @@ CloneRun RunFromMenu(cuiMain& main, int32_t key) {
 
 }  // namespace
 
-TEST(CloneWindow, ReadEditSaveAndWriteBackChangeOnlyTheEditedField) {
+TEST(CloneWindow, ReadRenameAChannelSaveAndWriteBackChangeOnlyThatName) {
     testsupport::RadioSim sim;
-    ASSERT_TRUE(sim.start({"--channels", "3"})) << sim.startError();
+    ASSERT_TRUE(sim.start({"--channels", "12"})) << sim.startError();
     testsupport::ScopedEnv port1("Q58_COM1", sim.linkPath());
     testsupport::TempDir dir;
     // Write confirmations and success boxes OK; the discard question before the second read No.
@@ -77,7 +82,11 @@ TEST(CloneWindow, ReadEditSaveAndWriteBackChangeOnlyTheEditedField) {
     w.settings.ComPort = 1;
     w.Build();
     cuiMain& main = *w.main;
-    main.changeListDialog = [](const std::vector<indDifference>&) { return true; };
+    std::vector<indDifference> changes;
+    main.changeListDialog = [&](const std::vector<indDifference>& list) {
+        changes = list;
+        return true;
+    };
 
     // Read.
     const CloneRun read = RunFromMenu(main, CL_Menu_Clone_Read);
@@ -99,23 +108,29 @@ TEST(CloneWindow, ReadEditSaveAndWriteBackChangeOnlyTheEditedField) {
     main.SetComPort(2);
     ASSERT_TRUE(RunFromMenu(main, CL_Menu_Clone_Read).ok);
 
-    // Edit a text field in its sheet: the first clone comment of the transceiver sheet. (The
-    // channel sheet's rows come with its own sheet class, which this path does not need.)
-    ASSERT_TRUE(main.OpenSheetLink("[St_Common]GI_Sheet_Top"));
-    cuiSheet* sheet = main.CurrentSheet();
-    int row = -1, col = -1;
-    for (int r = 0; r < sheet->RowCount() && row < 0; ++r) {
-        for (int c = 0; c < sheet->ColCount(); ++c) {
-            if (sheet->At(c, r).cell.key == CL_Comm_CloneComment1) row = r, col = c;
-        }
-    }
-    ASSERT_GE(row, 0);
-    const std::string text = "HILLTOP";
-    sheet->SendCapsule(col, row, 0, 0, &text);
-    cmcCellCapsule shown;
-    shown.cell = &sheet->At(col, row).cell;
-    main.Serve(shown);
-    EXPECT_NE(shown.displayText.find(text), std::string::npos) << shown.displayText;
+    // Rename the second conventional channel in its sheet as a user does: on the name cell,
+    // typing opens the segment text window with the first letter; the rest is typed there and
+    // Enter takes it.
+    ASSERT_TRUE(main.OpenSheetLink("[St_Mch]GI_Sheet_Mch,C 3"));
+    auto* sheet = dynamic_cast<cuiStMch*>(main.CurrentSheet());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_GE(sheet->EntryCount(), 2);
+    int col = -1;
+    for (int c = 0; c < sheet->ColCount() && col < 0; ++c)
+        if (sheet->At(c, sheet->FirstLoopRow()).cell.key == CL_Mch_Text) col = c;
+    ASSERT_GE(col, 0);
+    ASSERT_TRUE(sheet->MoveTo(col, sheet->FirstLoopRow() + 1));
+    sheet->Grid()->setFocus();
+    QTest::keyClick(sheet->Grid(), 'H');
+    QPointer<cuiSegText> window = main.OpenedSegmentText();
+    ASSERT_FALSE(window.isNull()) << "typing on a name opens the segment text window";
+    EXPECT_EQ(window->TextBox()->text(), "H");
+    QTest::keyClicks(window->TextBox(), "ILLTOP");
+    QTest::keyClick(window->TextBox(), Qt::Key_Return);
+    ASSERT_TRUE(maintest::Pump([&] { return window.isNull() || !window->isVisible(); }));
+    EXPECT_TRUE(window.isNull() || window->Committed());
+    EXPECT_TRUE(main.Modified());
+    const std::string oldName = "CH 2    ", newName = "HILLTOP ";
 
     // Save.
     const std::string file = dir.file("hilltop.icf");
@@ -127,37 +142,53 @@ TEST(CloneWindow, ReadEditSaveAndWriteBackChangeOnlyTheEditedField) {
     ASSERT_TRUE(testsupport::fileExists(file));
     EXPECT_FALSE(main.Modified());
 
-    // Write back.
+    // Write back: the change list before the write names the one edited cell.
+    changes.clear();
     const CloneRun write = RunFromMenu(main, CL_Menu_Clone_Write);
     ASSERT_TRUE(write.ok) << testsupport::readFile(script.logPath());
     EXPECT_TRUE(write.progressSeen);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].key, CL_Mch_Text);
+    EXPECT_EQ(changes[0].sheetLetter, 'C');
     const auto lines = script.lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_NE(lines[0].find("\twarning\t"), std::string::npos) << "the write confirmation";
     EXPECT_NE(lines[1].find("\tinformation\t"), std::string::npos) << "the write succeeded";
     EXPECT_NE(lines[2].find("\tno"), std::string::npos) << "the discard question";
+    EXPECT_NE(lines[4].find("\tinformation\t"), std::string::npos) << "the write succeeded";
 
-    // The radio's memory holds the new text, and nothing else changed.
+    // The radio's memory holds the new name where it held the old one, and no other byte
+    // changed.
     ASSERT_TRUE(radio.stop());
     cmcEeprom after;
     ASSERT_TRUE(LoadMemory(radio.savePath(), after));
-    std::string memory;
-    for (int32_t a = 0; a <= indDocument::kLastAddress; ++a)
-        memory += static_cast<char>(after.GetByte(a));
-    // The field and the copies the program derives from it (a text may be kept twice).
-    std::vector<int32_t> copies;
-    for (size_t at = memory.find(text); at != std::string::npos; at = memory.find(text, at + 1))
-        copies.push_back(static_cast<int32_t>(at));
-    ASSERT_FALSE(copies.empty()) << "the new text is in the radio";
+    auto textAt = [](const cmcEeprom& m, int32_t at) {
+        std::string t;
+        for (int32_t a = at; a < at + 8; ++a) t += static_cast<char>(m.GetByte(a));
+        return t;
+    };
+    std::vector<int32_t> fields;
+    for (int32_t at = 0; at + 8 <= indDocument::kLastAddress + 1; ++at)
+        if (textAt(after, at) == newName) fields.push_back(at);
+    ASSERT_FALSE(fields.empty()) << "the new name is in the radio";
+    for (int32_t at : fields) EXPECT_EQ(textAt(unedited, at), oldName) << "at 0x" << std::hex << at;
     int changed = 0;
     for (int32_t a = 0; a <= indDocument::kLastAddress; ++a) {
         if (after.GetByte(a) == unedited.GetByte(a)) continue;
         ++changed;
         bool inField = false;
-        for (int32_t at : copies) inField |= a >= at - 15 && a < at + 16;
-        EXPECT_TRUE(inField) << "byte 0x" << std::hex << a << " changed outside the edited field";
+        for (int32_t at : fields) inField |= a >= at && a < at + 8;
+        EXPECT_TRUE(inField) << "byte 0x" << std::hex << a << " changed outside the name";
     }
-    EXPECT_GE(changed, static_cast<int>(text.size()) - 1);
+    // The saved file holds what was written.
+    cmcEeprom saved;
+    ASSERT_TRUE(LoadMemory(file, saved));
+    int differ = 0;
+    for (int32_t a = 0; a <= indDocument::kLastAddress; ++a)
+        differ += saved.GetByte(a) != after.GetByte(a);
+    EXPECT_EQ(differ, 0) << "the radio holds the saved file";
+    EXPECT_EQ(changed, static_cast<int>(fields.size()) * 7)
+        << "\"CH 2\" and \"HILLTOP\" share one blank";
 }
 
 TEST(CloneWindow, ASafeWriteKeepsABackupShowsTheChangesAndReportsTheVerifiedWrite) {

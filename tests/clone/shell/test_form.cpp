@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -69,24 +70,60 @@ TEST_F(FormFixture, IsCaptionedSizedAndHoldsBothImageLists) {
     EXPECT_EQ(form.windowTitle(),
               "Untitled - " + QString::fromStdString(GTex().GetText("GI_Sys_AppTitle")));
     EXPECT_EQ(form.minimumSize(), QSize(400, 200));
-    ASSERT_EQ(form.TreeImages().size(), 12u);
-    ASSERT_EQ(form.ToolBarImages().size(), 13u);
-    for (const auto* list : {&form.TreeImages(), &form.ToolBarImages()}) {
-        for (const QIcon& icon : *list) {
-            for (int size : {16, 32}) {
-                const QImage img = icon.pixmap(size, size).toImage();
-                ASSERT_EQ(img.width(), size);
-                int inked = 0;
-                for (int y = 0; y < size; ++y) {
-                    for (int x = 0; x < size; ++x) inked += qAlpha(img.pixel(x, y)) > 0;
-                }
-                EXPECT_GT(inked, size * size / 10) << "every picture shows something at " << size;
+    // The lists in their fixed order: the tree's 12 and the tool bar's 13 pictures.
+    using P = TForm1Images::Picture;
+    const std::vector<P> tree = {P::Tree_Rig,    P::Tree_Folder01, P::Tree_Note01,
+                                 P::Tree_Note02, P::Tree_Bank0,    P::Tree_Bank1,
+                                 P::Tree_Bank2,  P::Tree_Bank3,    P::Tree_Bank4,
+                                 P::Tree_Bank5,  P::Tree_WarnW_RB, P::Tree_WarnE_RB};
+    const std::vector<P> bar = {
+        P::Bar_File_New, P::Bar_File_Open, P::Bar_File_Save,  P::Bar_Com1,        P::Bar_Com2,
+        P::Bar_Com3,     P::Bar_Com4,      P::Bar_Clone_Read, P::Bar_Clone_Write, P::Bar_Clone_Info,
+        P::Bar_Pcg_Pen,  P::Bar_Pcg_Fill,  P::Bar_Pcg_Slider};
+    ASSERT_EQ(form.TreeImages().size(), tree.size());
+    ASSERT_EQ(form.ToolBarImages().size(), bar.size());
+    for (const auto& [list, pictures] :
+         {std::pair{&form.TreeImages(), &tree}, std::pair{&form.ToolBarImages(), &bar}}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            const P picture = (*pictures)[i];
+            const QIcon& icon = (*list)[i];
+            SCOPED_TRACE(TForm1Images::Name(picture).toStdString());
+            ASSERT_FALSE(icon.isNull());
+            EXPECT_TRUE(TForm1Images::Draws(icon, 16));
+            // New, Open and Save may come from the desktop theme; every other entry is ours.
+            const bool themed = list == &form.ToolBarImages() && i < 3;
+            if (!themed) {
+                EXPECT_EQ(icon.pixmap(16, 16).toImage(),
+                          TForm1Images::Make(picture).pixmap(16, 16).toImage());
             }
         }
     }
-    // The marks are the warning and error pictures.
-    EXPECT_EQ(TForm1Images::Name(TForm1Images::Picture::Tree_WarnE_RB), "imgIcon_Tree_WarnE_RB");
     EXPECT_EQ(form.MakerPanel(), nullptr);
+}
+
+TEST(FormImages, EveryPictureIsOurSvgAndDrawsAtEverySize) {
+    // Each of the 25 pictures is a file of the compiled-in resource that the SVG engine draws
+    // with ink in a fair share of its square, sharp at each size (no blank or tiny picture).
+    for (int i = 0; i < TForm1Images::kPictureCount; ++i) {
+        const auto picture = static_cast<TForm1Images::Picture>(i);
+        SCOPED_TRACE(TForm1Images::Name(picture).toStdString());
+        EXPECT_TRUE(QFile::exists(TForm1Images::ResourcePath(picture)));
+        const QIcon icon = TForm1Images::Make(picture);
+        for (int size : {16, 24, 32}) {
+            const QImage img = icon.pixmap(size, size).toImage();
+            ASSERT_EQ(img.size(), QSize(size, size));
+            int inked = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) inked += qAlpha(img.pixel(x, y)) > 0;
+            }
+            // The marks cover the lower right quarter only.
+            const bool mark = picture == TForm1Images::Picture::Tree_WarnW_RB ||
+                              picture == TForm1Images::Picture::Tree_WarnE_RB;
+            EXPECT_GT(inked, size * size / (mark ? 8 : 4)) << size;
+        }
+    }
+    EXPECT_EQ(TForm1Images::Name(TForm1Images::Picture::Tree_WarnE_RB), "imgIcon_Tree_WarnE_RB");
+    EXPECT_EQ(TForm1Images::DrawnCount(), TForm1Images::kPictureCount);
 }
 
 TEST_F(FormFixture, MakerSwitchAsksUntilConfirmed) {

@@ -26,12 +26,13 @@ TEST(Install, PutsProgramsRunTimeFilesAndDesktopEntryWhereTheProgramFindsThem) {
     EXPECT_NE(entry.find("Icon=pgq58lm"), std::string::npos);
 
     // Started from there, the program finds its overlay and initial files (a missing one would
-    // end it with status 3).
+    // end it with status 3), and its compiled-in pictures draw.
     ChildProcess program;
     ASSERT_TRUE(program.start(usr + "/bin/PGQ58LM", {},
                               {"QT_QPA_PLATFORM=offscreen", "Q58_STARTUP_PROBE=1"}));
     EXPECT_EQ(program.wait(30s), 0) << program.err();
     EXPECT_NE(program.out().find("shown"), std::string::npos);
+    EXPECT_NE(program.out().find("pictures 25 of 25"), std::string::npos) << program.out();
 }
 
 TEST(CommandLine, TheFirstArgumentThatIsNotTheMakerSwitchIsTheFileToOpen) {

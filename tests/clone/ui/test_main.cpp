@@ -9,11 +9,14 @@
 #include <QToolBar>
 
 #include "MainTestSupport.h"
+#include "clone/cells/cmcCellNames.h"
+#include "clone/cells/cmcClipCh.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiMenu.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiSheet.h"
+#include "clone/ui/cuiStMch.h"
 #include "clone/ui/cuiTree.h"
 #include "clone/ui/cuiUndo.h"
 
@@ -327,6 +330,59 @@ TEST_F(MainFixture, TheEditMenuMirrorsTheCurrentCellsPopupMenu) {
     Main().Menu()->Refresh();
     ASSERT_TRUE(maintest::Pump([&] { return !mirroredActions().isEmpty(); }));
     EXPECT_FALSE(mirroredActions().front()->isEnabled());
+}
+
+TEST_F(MainFixture, MirroredEditItemsFollowTheCurrentCellsStateWhenShownAndAfterAClick) {
+    w.Build();
+    cmcClipCh::Instance().Clear();
+    ASSERT_TRUE(Main().OpenSheetLink("[St_Mch]GI_Sheet_Mch,C 3"));
+    auto* sheet = dynamic_cast<cuiStMch*>(Main().CurrentSheet());
+    ASSERT_NE(sheet, nullptr);
+    int col = -1;
+    for (int c = 0; c < sheet->ColCount() && col < 0; ++c)
+        if (sheet->At(c, sheet->FirstLoopRow()).cell.key == CL_Mch_Text) col = c;
+    ASSERT_GE(col, 0);
+    ASSERT_TRUE(sheet->MoveTo(col, sheet->FirstLoopRow()));
+    sheet->RebuildCellMenu(true);
+    QMenu* edit = Main().Menu()->Action(CL_Menu_Edit_Top)->menu();
+    auto item = [&](const QString& caption) -> QAction* {
+        if (!edit) return nullptr;
+        for (QAction* a : edit->actions())
+            if (QString(a->text()).remove('&') == caption) return a;
+        return nullptr;
+    };
+    ASSERT_TRUE(maintest::Pump(
+        [&] { return (edit = Main().Menu()->Action(CL_Menu_Edit_Top)->menu()) && item("Paste"); }));
+    QAction* copy = item("Copy");
+    QAction* paste = item("Paste");
+    QAction* carryUp = item("Carry Up");
+    ASSERT_TRUE(copy && paste && carryUp);
+    // Filled with the cell's answers, not the items' definitions: nothing to paste yet, and
+    // the first channel cannot move up.
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_FALSE(paste->isEnabled());
+    EXPECT_FALSE(carryUp->isEnabled());
+    // A click asks again at once: the copied channel can be pasted.
+    copy->trigger();
+    EXPECT_TRUE(paste->isEnabled());
+    // Opening the menu asks again: the clipboard emptied meanwhile leaves nothing to paste.
+    cmcClipCh::Instance().Clear();
+    EXPECT_TRUE(paste->isEnabled()) << "not asked yet";
+    edit->popup(QPoint(0, 0));
+    EXPECT_FALSE(paste->isEnabled());
+    edit->hide();
+}
+
+TEST_F(MainFixture, ActivatingTheWindowRefreshesItsTitle) {
+    w.Build();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(maintest::Pump([&] { return other.isActiveWindow(); }));
+    w.form->setWindowTitle("stale");
+    w.form->activateWindow();
+    ASSERT_TRUE(maintest::Pump([&] { return w.form->isActiveWindow(); }));
+    EXPECT_EQ(w.form->windowTitle().toStdString(), Main().Title());
 }
 
 TEST_F(MainFixture, TheModelMenuSwitchesTheDesignationAfterTheWarning) {
