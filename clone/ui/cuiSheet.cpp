@@ -568,6 +568,8 @@ void cuiSheet::BuildControls() {
         QPalette p = m_titleLabel->palette();
         p.setColor(QPalette::Window, cuiPaint::Colour(m_titleColour, p));
         if (m_titleFont) p.setColor(QPalette::WindowText, cuiPaint::Colour(m_titleFont->colour, p));
+        for (const auto role : {QPalette::Window, QPalette::WindowText})
+            p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
         m_titleLabel->setPalette(p);
         m_titleLabel->setAutoFillBackground(true);
         l->addWidget(m_titleLabel);
@@ -1450,7 +1452,10 @@ void cuiSheet::DrawCell(QPainter& p, int col, int row, const QRect& rectIn) {
             }
         }
     }
-    const QPalette pal = m_grid ? m_grid->palette() : QApplication::palette();
+    // A sheet greyed out while a clone job runs stays readable: its cells keep the colours
+    // of an active sheet (the disabled group can put grey text on grey headings).
+    QPalette pal = m_grid ? m_grid->palette() : QApplication::palette();
+    pal.setCurrentColorGroup(QPalette::Active);
 
     // Background.
     const bool plainColour = cell.colour == kClWindow || cell.colour == kWhite;

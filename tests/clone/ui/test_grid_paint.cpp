@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
@@ -38,6 +39,14 @@ const char* kEntries =
     ":(LoopFrom 60)\n"
     "{S(%CL_Mch_Text[0])}Name|{(%CL_Mch_FreqR[0])}Freq\n"
     ":(LoopTo)\n"
+    "#\n"
+    "#TP_Grey_Style\n"
+    "(TitleString=Sheet title)\n"
+    "#TP_Grey_BasicCell\n"
+    "{-<WH}\n"
+    "#TP_Grey_Cells\n"
+    "{B(Color=clBtnFace)}Heading on button face|{(Color=clSilver)}Section\n"
+    "{}Caption|{}Value\n"
     "#\n";
 
 std::vector<QIcon> Marks() {
@@ -166,4 +175,23 @@ TEST_F(GridPaint, RepaintCostDoesNotGrowWithRowsOutsideTheView) {
     EXPECT_EQ(big.Grid().Row(), 1999);
     Render(big.Grid());
     EXPECT_LE(big.Grid().PaintedCells(), small.Grid().PaintedCells() + 2);
+}
+
+// While a clone job runs the main window is disabled; the sheet in it must stay readable, so
+// its cells and title paint exactly as when enabled (the disabled colours put grey text on
+// grey headings). Only the frames around them may grey out.
+TEST_F(GridPaint, ADisabledSheetPaintsLikeAnEnabledOne) {
+    ShownSheet s("TP_Grey", handler, {480, 200}, &icons);
+    const auto label = s.window->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->text(), "Sheet title");
+    const auto render = [&] {
+        s.window->repaint();
+        return std::pair{s.Grid().viewport()->grab().toImage(), label->grab().toImage()};
+    };
+    const auto enabled = render();
+    s.window->setEnabled(false);
+    const auto disabled = render();
+    EXPECT_EQ(enabled.first, disabled.first);
+    EXPECT_EQ(enabled.second, disabled.second);
 }
