@@ -26,6 +26,7 @@
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/cmcEvMan.h"
 #include "clone/cells/indCompare.h"
+#include "clone/cells/indFieldCaptions.h"
 #include "clone/cells/indWarnCheck.h"
 #include "clone/link/cmcCloneJob.h"
 #include "clone/link/indCloneMan.h"
@@ -226,12 +227,12 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
             c.changeData = relay.data;
             if (relay.changed) StartWarningRefresh();
         }
-        // A key or a command may have changed the image: one step, named after the cell.
+        // A key or a command may have changed the image: one step, named after the cell's
+        // caption on its sheet.
         if (c.Key() != cmcCellCapsule::kKeyNone || c.command != 0 || !c.enteredText.empty()) {
-            std::string_view name = cmcCellNames::KeyName(c.servedKey);
-            if (name.starts_with("CL_")) name.remove_prefix(3);
-            std::string step(name);
-            std::replace(step.begin(), step.end(), '_', ' ');
+            const std::string step = c.servedKey >= 0 && c.servedKey < CL_Count
+                                         ? indFieldCaptions::Get().Caption(c.servedKey)
+                                         : std::string();
             RecordStep(GTex().GetText("GI_Undo_Change") + (step.empty() ? "" : " " + step));
         }
         return result;
@@ -993,8 +994,11 @@ bool cuiMain::CmdComparePath(const std::string& path) {
 
 bool cuiMain::OpenDifference(const indDifference& d) {
     if (d.IsRange()) return false;
-    // The sheet whose cell shows the key (a channel cell: the system's sheet) at its row.
-    for (const std::string& link : TreeLinks()) {
+    // The sheet whose cell shows the key (a channel cell: the system's sheet) at its row: the
+    // sheet the compare named, else the first of the tree's that has the cell.
+    const std::vector<std::string> links =
+        d.link.empty() ? TreeLinks() : std::vector<std::string>{d.link};
+    for (const std::string& link : links) {
         if (!OpenSheetLink(link)) continue;
         if (d.sheetLetter &&
             (m_sheet->Parameter().empty() || m_sheet->Parameter()[0] != d.sheetLetter))
@@ -1003,7 +1007,7 @@ bool cuiMain::OpenDifference(const indDifference& d) {
             for (int c = 0; c < m_sheet->ColCount(); ++c) {
                 const cmcCellObj& cell = m_sheet->At(c, r).cell;
                 if (cell.key != d.key) continue;
-                if (d.sheetLetter && cell.argument != d.row) continue;
+                if (d.category != CT_Null && cell.argument != d.row) continue;
                 if (!m_sheet->MoveTo(c, r)) continue;
                 return true;
             }

@@ -66,7 +66,7 @@ TEST_F(UndoFixture, ACellEditIsUndoneAndRedoneByteForByteFromTheEditMenu) {
     ASSERT_FALSE(Same(before, edited));
     ASSERT_TRUE(Main().Modified());
     EXPECT_TRUE(undo->isEnabled());
-    EXPECT_EQ(undo->text(), "&Undo Change Comm CloneComment1");
+    EXPECT_EQ(undo->text(), "&Undo Change Comment line 1 (16 characters)");
     // Still in the Edit menu after the menu mirrored the current cell's popup.
     Main().CurrentSheet()->RebuildCellMenu(true);
     maintest::Pump([&] { return edit->menu()->actions().contains(undo); });
@@ -78,7 +78,7 @@ TEST_F(UndoFixture, ACellEditIsUndoneAndRedoneByteForByteFromTheEditMenu) {
     EXPECT_EQ(Main().Title().find('*'), std::string::npos) << Main().Title();
     EXPECT_EQ(Main().CurrentLink(), kTop) << "the sheet shows the image again";
     EXPECT_FALSE(undo->isEnabled());
-    EXPECT_EQ(redo->text(), "&Redo Change Comm CloneComment1");
+    EXPECT_EQ(redo->text(), "&Redo Change Comment line 1 (16 characters)");
     // The periodic task takes no step for the undo itself.
     Main().RunPeriodicStep();
     EXPECT_TRUE(redo->isEnabled());
@@ -124,11 +124,11 @@ TEST_F(UndoFixture, CompareWithListsTheDifferingSettingAndADoubleClickOpensItsSh
     compare->trigger();
     cuiCompare* window = Main().CompareWindow();
     ASSERT_NE(window, nullptr);
-    // The comment's cell, then the copy the program keeps of it (bytes no cell shows).
-    ASSERT_GE(window->Differences().size(), 1u);
-    for (size_t i = 1; i < window->Differences().size(); ++i)
-        EXPECT_TRUE(window->Differences()[i].IsRange()) << window->Differences()[i].Line();
+    // The comment's cell alone: the copy the program keeps of it elsewhere is no line of its own.
+    ASSERT_EQ(window->Differences().size(), 1u);
     const indDifference& d = window->Differences().front();
+    EXPECT_EQ(d.sheet, "RX-Q58LM transceiver");
+    EXPECT_EQ(d.caption, "Comment line 1 (16 characters)");
     EXPECT_EQ(d.key, CL_Comm_CloneComment1);
     EXPECT_NE(d.b.find(text), std::string::npos) << d.b;
     QTreeWidget* list = window->List();
