@@ -162,6 +162,7 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
 
 cuiMain::~cuiMain() {
     m_printSession.reset();     // a running job runs out (cancelled) while the handler is there
+    m_tearingDown = true;       // no steps are recorded from here on
     delete m_setWindow.data();  // closes as with OK while the document still exists
     if (Events()) Events()->Unsubscribe(&cuiMain::OnEvent, this);
     if (indActiveCell::Host() == this) {
@@ -912,6 +913,7 @@ void cuiMain::SafeVerify(const cmcCloneJob& job) {
 // ---- undo, redo and compare -----------------------------------------------------------------
 
 void cuiMain::RecordStep(const std::string& name) {
+    if (m_setWindow) return;  // the set window's work becomes one step when it closes
     if (m_undo->Record(name)) StartWarningRefresh();
 }
 
@@ -935,7 +937,13 @@ void cuiMain::PlaceUndoActions() {
 }
 
 void cuiMain::AfterUndo() {
+    // A step that changed the model designation: the document was renewed, so are the views.
+    if (m_doc.Designation() != m_settings.ModelType) {
+        AfterDesignationChange();
+        return;
+    }
     // Sheets and tree show the image as it now is; the title its modified mark.
+    RefreshTitle();
     ReopenSheet();
     if (Events()) {
         Events()->Post(13);
@@ -1043,7 +1051,12 @@ void cuiMain::ToggleToolBar() {
 
 void cuiMain::ChangeModel(int designation) {
     CommitEditing();
+    RecordStep(GTex().GetText("GI_Undo_Change"));  // what came before stays a step of its own
     if (!m_doc.ChangeDesignation(designation, true)) return;
+    AfterDesignationChange();
+}
+
+void cuiMain::AfterDesignationChange() {
     m_settings.ModelType = m_doc.Designation();
     AfterDocumentChange(false);
     if (m_tree) {
@@ -1253,10 +1266,42 @@ void cuiMain::OpenSetWindow(SetWindow window, int32_t channelIndex) {
                                                                    : cuiSetWin::Kind::BlackList;
     cmcCellCapsule asking;
     asking.servedArgument = channelIndex;
+    // The window's work is one step, recorded when it closes with OK: what came before is a
+    // step of its own, and nothing is recorded while it is open.
+    RecordStep(GTex().GetText("GI_Undo_Change"));
+    m_setWindowStart = m_doc.History().Position();
     m_setWindow = new cuiSetWin(m_form, kind, channelIndex, ltr ? 1 : 0, &asking, &m_treeImages,
-                                [this] { StartWarningRefresh(); });
+                                [this] { SetWindowClosed(); });
+    // A repeater data load is a step of its own inside the window's work.
+    connect(m_setWindow, &cuiSetWin::loadStarting, this,
+            [this] { m_undo->Record(SetWindowStepName()); });
+    connect(m_setWindow, &cuiSetWin::loaded, this,
+            [this] { m_undo->Record(GTex().GetText("GI_Undo_LoadRepeaters")); });
     m_setWindow->show();
     if (cuiSheet* sheet = m_setWindow->Sheet(); sheet && sheet->Grid()) sheet->Grid()->setFocus();
+}
+
+std::string cuiMain::SetWindowStepName() const {
+    // "Edit" and the window's sheet title ("Edit Repeaters").
+    if (!m_setWindow || !m_setWindow->Sheet()) return GTex().GetText("GI_Undo_Change");
+    return GTex().GetText("GI_Undo_Edit") + " " + m_setWindow->Sheet()->Title();
+}
+
+void cuiMain::SetWindowClosed() {
+    if (m_tearingDown) return;
+    if (m_setWindow && m_setWindow->Accepted()) {
+        m_undo->Record(SetWindowStepName());
+    } else {
+        // Cancelled: the channel is back as it was, and the steps taken inside the window (a
+        // load) go with it, so that redo cannot bring them back.
+        indUndo& history = m_doc.History();
+        history.Record("", m_doc.Working());
+        while (history.Position() > m_setWindowStart && m_doc.Undo()) {
+        }
+        history.DropRedo();
+        m_undo->Update();
+    }
+    StartWarningRefresh();
 }
 
 void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {

@@ -294,6 +294,11 @@ class cuiMain : public QObject, public indCellHost {
     // The Undo and Redo actions at the top of the Edit menu (its items are mirrored popups).
     void PlaceUndoActions();
     void AfterUndo();
+    // The model designation changed (a command, or its undo or redo): settings, views and tree.
+    void AfterDesignationChange();
+    // The set window closed: its work becomes one step (OK) or is taken back (Cancel).
+    void SetWindowClosed();
+    std::string SetWindowStepName() const;
     void CloneEnded();
     bool AskClonePassword();
     void ShowCloneInformation();
@@ -335,6 +340,8 @@ class cuiMain : public QObject, public indCellHost {
     std::unique_ptr<indCloneSeq> m_cloneSeq;
     QPointer<cuiProgressWindow> m_progress;
     QPointer<cuiSetWin> m_setWindow;  // the open set window, if any
+    size_t m_setWindowStart = 0;      // the history's position when it opened
+    bool m_tearingDown = false;
     QPointer<cuiSegText> m_segText;
     QPointer<cuiCharEdit> m_charEditor;
     cmcTaskPtr m_task;
