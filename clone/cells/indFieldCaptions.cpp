@@ -133,7 +133,7 @@ void indFieldCaptions::ReadSheet(const std::string& sheetKey) {
     }
 }
 
-std::string indFieldCaptions::TitleOf(const std::string& sheetKey) const {
+std::string indFieldCaptions::SheetTitle(const std::string& sheetKey) {
     const std::string key = sheetKey + "_Style";
     if (!GTex().HasKey(key)) return sheetKey;
     const std::string style = GTex().GetText(key, 0);
@@ -164,7 +164,7 @@ const indFieldCaptions::Place* indFieldCaptions::Find(int32_t key, char letter) 
     for (const std::string& sheetKey : m_offTree) {
         const SheetCell* cell = shows(sheetKey);
         if (!cell) continue;
-        Place p{sheetKey, {}, TitleOf(sheetKey), cell->caption, cell->category, cell->argument};
+        Place p{sheetKey, {}, SheetTitle(sheetKey), cell->caption, cell->category, cell->argument};
         return &m_found.emplace(std::make_pair(key, letter), std::move(p)).first->second;
     }
     return nullptr;

@@ -40,6 +40,9 @@ class indFieldCaptions {
     // The tree's label of a sheet link; empty when the tree has no such node.
     std::string SheetName(const std::string& link) const;
 
+    // A sheet's title as its style gives it (TitleString); the sheet key when it has none.
+    static std::string SheetTitle(const std::string& sheetKey);
+
     // How a cell text reads on one line: line breaks as blanks, a word split by "-" and a break
     // joined, blanks at the ends dropped.
     static std::string OneLine(const std::string& text);
@@ -58,7 +61,6 @@ class indFieldCaptions {
     };
     void ReadTree();
     void ReadSheet(const std::string& sheetKey);
-    std::string TitleOf(const std::string& sheetKey) const;
 
     std::vector<Node> m_nodes;  // tree order
     std::vector<std::string> m_offTree;

@@ -1272,25 +1272,22 @@ void cuiMain::OpenSetWindow(SetWindow window, int32_t channelIndex) {
     m_setWindowStart = m_doc.History().Position();
     m_setWindow = new cuiSetWin(m_form, kind, channelIndex, ltr ? 1 : 0, &asking, &m_treeImages,
                                 [this] { SetWindowClosed(); });
+    // The step's name: "Edit" and the window's sheet title ("Edit Repeaters").
+    m_setWindowStep = GTex().GetText("GI_Undo_Edit") + " " +
+                      indFieldCaptions::SheetTitle(cuiSetWin::SheetKey(kind));
     // A repeater data load is a step of its own inside the window's work.
     connect(m_setWindow, &cuiSetWin::loadStarting, this,
-            [this] { m_undo->Record(SetWindowStepName()); });
+            [this] { m_undo->Record(m_setWindowStep); });
     connect(m_setWindow, &cuiSetWin::loaded, this,
             [this] { m_undo->Record(GTex().GetText("GI_Undo_LoadRepeaters")); });
     m_setWindow->show();
     if (cuiSheet* sheet = m_setWindow->Sheet(); sheet && sheet->Grid()) sheet->Grid()->setFocus();
 }
 
-std::string cuiMain::SetWindowStepName() const {
-    // "Edit" and the window's sheet title ("Edit Repeaters").
-    if (!m_setWindow || !m_setWindow->Sheet()) return GTex().GetText("GI_Undo_Change");
-    return GTex().GetText("GI_Undo_Edit") + " " + m_setWindow->Sheet()->Title();
-}
-
 void cuiMain::SetWindowClosed() {
     if (m_tearingDown) return;
     if (m_setWindow && m_setWindow->Accepted()) {
-        m_undo->Record(SetWindowStepName());
+        m_undo->Record(m_setWindowStep);
     } else {
         // Cancelled: the channel is back as it was, and the steps taken inside the window (a
         // load) go with it, so that redo cannot bring them back.

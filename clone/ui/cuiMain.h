@@ -298,7 +298,6 @@ class cuiMain : public QObject, public indCellHost {
     void AfterDesignationChange();
     // The set window closed: its work becomes one step (OK) or is taken back (Cancel).
     void SetWindowClosed();
-    std::string SetWindowStepName() const;
     void CloneEnded();
     bool AskClonePassword();
     void ShowCloneInformation();
@@ -341,6 +340,7 @@ class cuiMain : public QObject, public indCellHost {
     QPointer<cuiProgressWindow> m_progress;
     QPointer<cuiSetWin> m_setWindow;  // the open set window, if any
     size_t m_setWindowStart = 0;      // the history's position when it opened
+    std::string m_setWindowStep;      // the name of its step
     bool m_tearingDown = false;
     QPointer<cuiSegText> m_segText;
     QPointer<cuiCharEdit> m_charEditor;
