@@ -103,8 +103,9 @@ class WalkScope {
 
     // The text the handler shows for a cell of the document (with its segment pattern, so
     // that two names painted alike but stored differently still differ).
-    std::string Show(const indDocument& document, const WalkCell& c, std::string* pattern) {
-        host.document = const_cast<indDocument*>(&document);  // key code 0 only evaluates
+    // The handler may limit a value it shows: document is a copy made for the walk.
+    std::string Show(indDocument& document, const WalkCell& c, std::string* pattern) {
+        host.document = &document;
         host.current = c;
         cmcCellObj cell;
         cell.category = c.category;
@@ -173,7 +174,7 @@ class WalkScope {
         }
         return cap.displayText;
     }
-    std::string Key(const indDocument& document, const WalkCell& c) {
+    std::string Key(indDocument& document, const WalkCell& c) {
         std::string pattern;
         std::string text = Show(document, c, &pattern);
         return text + '\x01' + pattern;
@@ -226,6 +227,11 @@ std::string indDifference::Line() const {
 std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocument& b) {
     std::vector<indDifference> out;
     WalkScope walk;
+    // The cells are served against copies: showing a value the handler holds out of range
+    // limits it in the image (a maker setting stored as 0), and neither document may change.
+    indDocument viewA, viewB;
+    viewA.Working().Assign(a.Working());
+    viewB.Working().Assign(b.Working());
 
     // Every cell of the walk, rows up to the longer list of the two, with where the sheets
     // show it (nullptr: no sheet does).
@@ -254,11 +260,11 @@ std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocume
     }
     std::vector<size_t> differing;
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (walk.Key(a, cells[i]) == walk.Key(b, cells[i])) continue;
+        if (walk.Key(viewA, cells[i]) == walk.Key(viewB, cells[i])) continue;
         indDifference d;
         const WalkCell& c = cells[i];
-        d.a = walk.Show(a, c, nullptr);
-        d.b = walk.Show(b, c, nullptr);
+        d.a = walk.Show(viewA, c, nullptr);
+        d.b = walk.Show(viewB, c, nullptr);
         // Shown alike (a pattern or a byte behind the text differs): the bytes are reported as
         // a range below, so nothing hides.
         if (d.a == d.b) continue;
@@ -318,8 +324,8 @@ std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocume
                 scratch.Working().Assign(a.Working());
                 scratch.Working().WriteBlock(first, pb.Data() + first, end - first + 1);
                 for (size_t k = 0; k < differing.size() && !shown; ++k)
-                    shown =
-                        walk.Key(scratch, cells[differing[k]]) != walk.Key(a, cells[differing[k]]);
+                    shown = walk.Key(scratch, cells[differing[k]]) !=
+                            walk.Key(viewA, cells[differing[k]]);
             }
         }
         // A copy the program keeps of other bytes (the clone comment's second place): b with
