@@ -1,10 +1,12 @@
 #include "clone/cells/indCompare.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <tuple>
 
 #include "clone/cells/cmcCellCapsule.h"
 #include "clone/cells/cmcCellNames.h"
@@ -249,6 +251,8 @@ std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocume
         for (int s = 0; s < (p.channel ? wa::kSystemCount : 1); ++s) {
             const int32_t list = p.channel ? wa::kListSystem0 + s : p.list;
             const char letter = p.channel ? kLetters[s] : char(0);
+            // A field the system's sheet has no column for is not the system's.
+            if (p.channel && indFieldCaptions::HiddenColumn(letter, false, key)) continue;
             const indFieldCaptions::Place* place = captions.Find(key, letter);
             const int rows =
                 std::max(wa::ListCount(a.Working(), list), wa::ListCount(b.Working(), list));
@@ -259,6 +263,7 @@ std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocume
         }
     }
     std::vector<size_t> differing;
+    std::vector<std::tuple<int32_t, int32_t, int32_t, size_t>> order;
     for (size_t i = 0; i < cells.size(); ++i) {
         if (walk.Key(viewA, cells[i]) == walk.Key(viewB, cells[i])) continue;
         indDifference d;
@@ -280,8 +285,22 @@ std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocume
         d.key = c.key;
         d.row = c.row;
         d.sheetLetter = c.letter;
+        // In the order the sheets show them: tree order, row, place on the sheet; fields that no
+        // sheet shows last.
+        order.push_back({place ? place->sheetOrder : INT32_MAX, c.row,
+                         place ? place->position : c.key, out.size()});
         out.push_back(std::move(d));
     }
+
+    std::sort(order.begin(), order.end());
+    std::vector<indDifference> sorted;
+    std::vector<size_t> sortedDiffering;
+    for (const auto& o : order) {
+        sorted.push_back(std::move(out[std::get<3>(o)]));
+        sortedDiffering.push_back(differing[std::get<3>(o)]);
+    }
+    out = std::move(sorted);
+    differing = std::move(sortedDiffering);
 
     // The radio's memory as each document would be written, compared byte for byte; a run
     // counts as shown when taking it alone from b changes one of the differing cells.

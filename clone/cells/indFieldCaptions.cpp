@@ -128,6 +128,7 @@ void indFieldCaptions::ReadSheet(const std::string& sheetKey) {
             if (cell.caption.empty() && col < heading.size()) cell.caption = heading[col];
             cell.category = c.category == CT_Count ? 0 : c.category;
             cell.argument = c.argument;
+            cell.position = n * 1000 + int32_t(col);
             cells.emplace(c.key, std::move(cell));
         }
     }
@@ -154,18 +155,23 @@ const indFieldCaptions::Place* indFieldCaptions::Find(int32_t key, char letter) 
         const auto cell = sheet->second.find(key);
         return cell == sheet->second.end() ? nullptr : &cell->second;
     };
-    for (const Node& n : m_nodes) {
-        if (letter && (n.parameter.empty() || n.parameter.front() != letter)) continue;
-        const SheetCell* cell = shows(n.sheetKey);
-        if (!cell) continue;
-        Place p{n.sheetKey, n.link, n.label, cell->caption, cell->category, cell->argument};
+    auto keep = [&](const std::string& sheetKey, const std::string& link, const std::string& name,
+                    const SheetCell& cell, int32_t order) {
+        Place p{sheetKey,      link,          name,  cell.caption,
+                cell.category, cell.argument, order, cell.position};
         return &m_found.emplace(std::make_pair(key, letter), std::move(p)).first->second;
+    };
+    int32_t order = 0;
+    for (const Node& n : m_nodes) {
+        ++order;
+        if (letter && (n.parameter.empty() || n.parameter.front() != letter)) continue;
+        if (const SheetCell* cell = shows(n.sheetKey))
+            return keep(n.sheetKey, n.link, n.label, *cell, order);
     }
     for (const std::string& sheetKey : m_offTree) {
-        const SheetCell* cell = shows(sheetKey);
-        if (!cell) continue;
-        Place p{sheetKey, {}, SheetTitle(sheetKey), cell->caption, cell->category, cell->argument};
-        return &m_found.emplace(std::make_pair(key, letter), std::move(p)).first->second;
+        ++order;
+        if (const SheetCell* cell = shows(sheetKey))
+            return keep(sheetKey, {}, SheetTitle(sheetKey), *cell, order);
     }
     return nullptr;
 }
@@ -175,6 +181,34 @@ std::string indFieldCaptions::Caption(int32_t key) const {
     std::string_view name = cmcCellNames::KeyName(key);
     if (name.starts_with("CL_")) name.remove_prefix(3);
     return std::string(name);
+}
+
+namespace {
+
+bool In(int32_t k, int from, int to) {
+    return k >= from && k <= to;
+}
+
+}  // namespace
+
+bool indFieldCaptions::HiddenColumn(char letter, bool ltr, int32_t k) {
+    switch (letter) {
+        case 'L':
+            return In(k, 100, 105) || k == 109 || In(k, 112, 123) || In(k, 126, 142) ||
+                   In(k, 144, 146) || k == 148 || In(k, 157, 161) || k == 163;
+        case 'P':
+            return In(k, 100, 105) || k == 107 || k == 108 || k == 110 || k == 114 || k == 116 ||
+                   k == 126 || k == 142 || k == 144 || k == 145 || k == 147 || k == 148 ||
+                   k == 150 || k == 154 || In(k, 157, 161) || k == 163;
+        case 'C':
+        case 'T':
+            return In(k, 107, 123) || In(k, 126, 141) || k == 146 || k == 147 || k == 149 ||
+                   k == 152 || k == 153 || k == 155 || In(k, 157, 160) || k == 162 || k == 164;
+        case 'G':
+            return ltr ? In(k, 178, 180) : (k == 181 || k == 182 || k == 184 || k == 185);
+        default:
+            return false;
+    }
 }
 
 std::string indFieldCaptions::SheetName(const std::string& link) const {

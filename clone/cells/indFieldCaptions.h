@@ -23,6 +23,8 @@ class indFieldCaptions {
         std::string caption;   // "Name"
         int32_t category = 0;  // the cell's category and argument as the sheet gives them
         int32_t argument = 0;
+        int32_t sheetOrder = 0;  // the sheet's place in the tree (off the tree: after it)
+        int32_t position = 0;    // the cell's place on its sheet, rows first
     };
 
     // Reads the tree and the sheets from the program's overlay table (GTex).
@@ -39,6 +41,11 @@ class indFieldCaptions {
     std::string Caption(int32_t key) const;
     // The tree's label of a sheet link; empty when the tree has no such node.
     std::string SheetName(const std::string& link) const;
+
+    // Whether the channel sheet of a system (its link letter: P, L, C, T; G the talk groups,
+    // of an LTR channel when ltr) hides the column of a key: the systems share one layout and
+    // each shows only the fields it has.
+    static bool HiddenColumn(char letter, bool ltr, int32_t key);
 
     // A sheet's title as its style gives it (TitleString); the sheet key when it has none.
     static std::string SheetTitle(const std::string& sheetKey);
@@ -58,6 +65,7 @@ class indFieldCaptions {
         std::string caption;
         int32_t category = 0;
         int32_t argument = 0;
+        int32_t position = 0;
     };
     void ReadTree();
     void ReadSheet(const std::string& sheetKey);

@@ -73,18 +73,18 @@ TEST_F(CliDiff, OneNameOneSettingAndOneUnshownByteGiveThreeLines) {
     EXPECT_EQ(r2.status, 1) << r2.err;
     const auto lines = Lines(r2.out);
     ASSERT_EQ(lines.size(), 3u) << r2.out;
-    // Sheets as the tree names them, fields as the sheets caption them.
-    EXPECT_EQ(lines[0], "Conventional channels, row 1\tName\tCH 1\tS5B8") << lines[0];
-    EXPECT_EQ(lines[1], "Audio, display and set mode\tSquelch level (0 to 255)\t" +
+    // Sheets as the tree names them, in its order; fields as the sheets caption them.
+    EXPECT_EQ(lines[0], "Audio, display and set mode\tSquelch level (0 to 255)\t" +
                             std::to_string(squelch) + "\t" + std::to_string(squelch + 1))
-        << lines[1];
+        << lines[0];
+    EXPECT_EQ(lines[1], "Conventional channels, row 1\tName\tCH 1\tS5B8") << lines[1];
     EXPECT_EQ(lines[2].rfind("Memory\t0x0300-0x0300\t", 0), 0u) << lines[2];
 
     // Swapped, the values swap; a file that cannot be opened gives its file result.
     const Run back = Diff(b, a);
     EXPECT_EQ(back.status, 1);
     ASSERT_EQ(Lines(back.out).size(), 3u) << back.out;
-    EXPECT_NE(Lines(back.out)[0].find("\tS5B8\t"), std::string::npos) << back.out;
+    EXPECT_NE(Lines(back.out)[1].find("\tS5B8\t"), std::string::npos) << back.out;
     const Run missing = Diff(a, dir.file("none.icf"));
     EXPECT_EQ(missing.status, 2);
 }

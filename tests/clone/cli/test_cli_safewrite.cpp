@@ -117,10 +117,10 @@ TEST_F(SafeWrite, BackupChangeListAndVerifiedWrite) {
     // The change list names exactly the two edited fields.
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    EXPECT_EQ(lines[0].rfind("Conventional channels, row 2\tName\t", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("\tEDITED"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1].rfind("Audio, display and set mode\tSquelch level (0 to 255)\t", 0), 0u)
-        << lines[1];
+    EXPECT_EQ(lines[0].rfind("Audio, display and set mode\tSquelch level (0 to 255)\t", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("Conventional channels, row 2\tName\t", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("\tEDITED"), std::string::npos) << lines[1];
 
     // Writing the same again changes no field; the steps can be switched off.
     const Run again = Tool({"write", edited, "--yes", "--no-backup", "--no-verify"});
