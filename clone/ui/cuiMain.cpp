@@ -804,11 +804,10 @@ void cuiMain::SafeBackupTaken(cmcCloneJob& job) {
     const safewrite::Steps steps = m_settings.SafeWrite;
     const std::string title = GTex().GetText("GI_Sys_AppTitle");
     if (steps.backup) {
-        const int32_t last = indCloneSeq::ReadEnd(m_cloneSeq->Record());
         std::string error;
         if (!safewrite::SaveBackup(safewrite::BackupFolder(),
-                                   safewrite::EsnOf(m_cloneSeq->Record()), job.image, last,
-                                   m_backupPath, error)) {
+                                   safewrite::EsnOf(m_cloneSeq->Record()), job.image, m_backupPath,
+                                   error)) {
             SafeFinish(false);
             platform::showMessage(title,
                                   GTex().GetTextBlock("GI_SafeWrite_BackupFailed") + "\n" + error,
