@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char* kTreeKey = "GI_Tree_Main_Body";
+constexpr const char* kCommandMenuKey = "GI_PMenu_Mch_Body";
 // The set windows' sheets, which a channel cell opens rather than the tree.
 constexpr const char* kOffTreeSheets[] = {"GI_Sheet_RptSetWin", "GI_Sheet_GrpSetWin",
                                           "GI_Sheet_BlackListSetWin"};
@@ -44,6 +45,7 @@ std::string indFieldCaptions::OneLine(const std::string& text) {
 
 indFieldCaptions::indFieldCaptions() {
     ReadTree();
+    ReadCommands();
     for (const Node& n : m_nodes) ReadSheet(n.sheetKey);
     for (const char* key : kOffTreeSheets) {
         if (m_sheets.count(key) || !GTex().HasKey(std::string(key) + "_Cells")) continue;
@@ -85,6 +87,26 @@ void indFieldCaptions::ReadTree() {
         if (comma != std::string::npos) node.parameter = node.link.substr(comma + 1);
         node.label = OneLine(cell.displayText);
         m_nodes.push_back(std::move(node));
+    }
+}
+
+void indFieldCaptions::ReadCommands() {
+    if (!GTex().HasKey(kCommandMenuKey)) return;
+    for (int n = 0; n < kMaxLines; ++n) {
+        const std::string line = GTex().GetText(kCommandMenuKey, n);
+        if (!line.empty() && line.front() == '#') break;
+        const size_t at = line.find_first_not_of(" \t+");
+        if (at == std::string::npos) continue;
+        cmcCellObj cell;
+        int32_t rows[cmcCellObj::kRowVariables] = {};
+        cell.ParseItem(std::string_view(line).substr(at), rows);
+        if (!HasKey(cell) || m_commands.count(cell.key)) continue;
+        std::string text;
+        for (size_t i = 0; i < cell.displayText.size(); ++i) {
+            if (cell.displayText[i] == '&' && i + 1 < cell.displayText.size()) ++i;
+            text += cell.displayText[i];
+        }
+        m_commands.emplace(cell.key, OneLine(text));
     }
 }
 
@@ -209,6 +231,11 @@ bool indFieldCaptions::HiddenColumn(char letter, bool ltr, int32_t k) {
         default:
             return false;
     }
+}
+
+std::string indFieldCaptions::CommandText(int32_t command) const {
+    const auto it = m_commands.find(command);
+    return it == m_commands.end() ? std::string() : it->second;
 }
 
 std::string indFieldCaptions::SheetName(const std::string& link) const {

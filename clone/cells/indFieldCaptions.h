@@ -41,6 +41,9 @@ class indFieldCaptions {
     std::string Caption(int32_t key) const;
     // The tree's label of a sheet link; empty when the tree has no such node.
     std::string SheetName(const std::string& link) const;
+    // The text of a channel command as the sheets' popup menu names it ("Delete"), without its
+    // accelerator mark; empty when the menu has no such entry.
+    std::string CommandText(int32_t command) const;
 
     // Whether the channel sheet of a system (its link letter: P, L, C, T; G the talk groups,
     // of an LTR channel when ltr) hides the column of a key: the systems share one layout and
@@ -68,9 +71,11 @@ class indFieldCaptions {
         int32_t position = 0;
     };
     void ReadTree();
+    void ReadCommands();
     void ReadSheet(const std::string& sheetKey);
 
     std::vector<Node> m_nodes;  // tree order
+    std::map<int32_t, std::string> m_commands;
     std::vector<std::string> m_offTree;
     // sheet key -> (key -> its cell)
     std::map<std::string, std::map<int32_t, SheetCell>> m_sheets;

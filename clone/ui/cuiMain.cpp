@@ -206,6 +206,7 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     // Sheets serve their cells through the program's cell handler.
     cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
         uint8_t result = 0;
+        const int32_t command = c.command;  // the handler may take it from the capsule
         if (serveOverride) {
             result = serveOverride(c);
         } else {
@@ -228,13 +229,21 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
             c.changeData = relay.data;
             if (relay.changed) StartWarningRefresh();
         }
-        // A key or a command may have changed the image: one step, named after the cell's
-        // caption on its sheet.
-        if (c.Key() != cmcCellCapsule::kKeyNone || c.command != 0 || !c.enteredText.empty()) {
-            const std::string step = c.servedKey >= 0 && c.servedKey < CL_Count
-                                         ? indFieldCaptions::Get().Caption(c.servedKey)
-                                         : std::string();
-            RecordStep(GTex().GetText("GI_Undo_Change") + (step.empty() ? "" : " " + step));
+        // A key or a command may have changed the image: one step, named after the command
+        // as the popup menu names it ("Delete"), else after the cell's caption on its sheet
+        // ("Change Name").
+        if (c.Key() != cmcCellCapsule::kKeyNone || command != 0 || !c.enteredText.empty()) {
+            const indFieldCaptions& captions = indFieldCaptions::Get();
+            std::string step = command != 0 ? captions.CommandText(command) : std::string();
+            if (step.empty()) {
+                step = GTex().GetText("GI_Undo_Change");
+                if (c.servedKey >= 0 && c.servedKey < CL_Count)
+                    step += " " + captions.Caption(c.servedKey);
+            }
+            if (!RecordStep(step) && command != 0) {
+                m_pendingStep = step;
+                m_pendingStepTicks = kPendingStepTicks;
+            }
         }
         return result;
     });
@@ -441,8 +450,12 @@ void cuiMain::RunPeriodicStep() {
         m_warningDue = -1;
         RunWarningCheck();
     }
-    // A change no command recorded (a set window, a load) becomes a step of its own.
-    if (!CloneBusy()) RecordStep(GTex().GetText("GI_Undo_Change"));
+    // A change no command recorded becomes a step of its own: named after a channel command
+    // that finishes after its cell was served (the sheet carries it out), else "Change".
+    if (!CloneBusy() &&
+        !RecordStep(m_pendingStep.empty() ? GTex().GetText("GI_Undo_Change") : m_pendingStep) &&
+        m_pendingStepTicks > 0 && --m_pendingStepTicks == 0)
+        m_pendingStep.clear();
     CheckModified();
 }
 
@@ -911,9 +924,12 @@ void cuiMain::SafeVerify(const cmcCloneJob& job) {
 
 // ---- undo, redo and compare -----------------------------------------------------------------
 
-void cuiMain::RecordStep(const std::string& name) {
-    if (m_setWindow) return;  // the set window's work becomes one step when it closes
-    if (m_undo->Record(name)) StartWarningRefresh();
+bool cuiMain::RecordStep(const std::string& name) {
+    if (m_setWindow) return false;  // the set window's work becomes one step when it closes
+    if (!m_undo->Record(name)) return false;
+    m_pendingStep.clear();
+    StartWarningRefresh();
+    return true;
 }
 
 void cuiMain::PlaceUndoActions() {

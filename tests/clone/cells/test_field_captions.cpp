@@ -45,6 +45,10 @@ TEST(FieldCaptions, KeysReadAsTheirSheetsShowThem) {
     }
     EXPECT_EQ(captions.Find(CL_Mch_Text, 'C')->link, "[St_Mch]GI_Sheet_Mch,C 3");
     EXPECT_EQ(captions.SheetName("[St_Mch]GI_Sheet_Mch,T 4"), "SmarTrunk channels");
+    // Channel commands as the popup menu names them.
+    EXPECT_EQ(captions.CommandText(CL_PMenu_Delete), "Delete");
+    EXPECT_EQ(captions.CommandText(CL_PMenu_CarryUp), "Carry Up");
+    EXPECT_EQ(captions.CommandText(CL_Mch_Text), "");
     // No sheet shows a key: its name stands in, and there is no place.
     EXPECT_EQ(captions.Find(CL_Menu_Edit_Top), nullptr);
     EXPECT_EQ(captions.Caption(CL_Menu_Edit_Top), "Menu_Edit_Top");

@@ -286,3 +286,28 @@ TEST_F(SetWindowSteps, OkIsOneNamedStepCancelTakesBackEverythingInsideIncludingA
     EXPECT_FALSE(redo->isEnabled());
     EXPECT_EQ(undo->text(), "&Undo Edit Repeaters");
 }
+
+TEST_F(UndoFixture, AChannelCommandIsAStepNamedAsTheMenuNamesIt) {
+    w.Build();
+    ASSERT_TRUE(Main().OpenSheetLink("[St_Mch]GI_Sheet_Mch,C 3"));
+    cuiSheet* sheet = Main().CurrentSheet();
+    ASSERT_NE(sheet, nullptr);
+    int col = -1, row = -1;
+    for (int r = 0; r < sheet->RowCount() && row < 0; ++r)
+        for (int c = 0; c < sheet->ColCount(); ++c)
+            if (sheet->At(c, r).cell.key == CL_Mch_Text && sheet->At(c, r).cell.argument == 0)
+                col = c, row = r;
+    ASSERT_GE(row, 0);
+    cmcEeprom before;
+    before.Assign(Main().Document().Working());
+    ASSERT_TRUE(sheet->MoveTo(col, row));
+    sheet->MenuCommand(CL_PMenu_Insert);
+    // The sheet carries the command out after the cell was served: the step follows.
+    ASSERT_TRUE(maintest::Pump([&] { return Main().Document().History().Steps() == 1; }))
+        << "a channel was inserted";
+    QAction* undo = Main().UndoHistory().UndoAction();
+    EXPECT_EQ(undo->text(), "&Undo Insert");
+    undo->trigger();
+    EXPECT_TRUE(Same(Main().Document().Working(), before));
+    EXPECT_EQ(Main().UndoHistory().RedoAction()->text(), "&Redo Insert");
+}
