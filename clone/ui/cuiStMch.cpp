@@ -1,13 +1,12 @@
 #include "clone/ui/cuiStMch.h"
 
-#include "clone/cells/indFieldCaptions.h"
-
 #include <algorithm>
 #include <cstdio>
 
 #include "clone/cells/cmcEvMan.h"
 #include "clone/cells/cmcRecordKind.h"
 #include "clone/cells/indActiveCell.h"
+#include "clone/cells/indFieldCaptions.h"
 #include "clone/model/indDocument.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
