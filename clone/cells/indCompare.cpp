@@ -1,9 +1,12 @@
 #include "clone/cells/indCompare.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <tuple>
 
 #include "clone/cells/cmcCellCapsule.h"
 #include "clone/cells/cmcCellNames.h"
@@ -12,6 +15,7 @@
 #include "clone/cells/cmcRecordKind.h"
 #include "clone/cells/cmcSegment.h"
 #include "clone/cells/indActiveCell.h"
+#include "clone/cells/indFieldCaptions.h"
 #include "clone/image/cmcEeprom.h"
 #include "clone/model/indDocument.h"
 #include "clone/model/indNormalize.h"
@@ -32,37 +36,36 @@ struct WalkCell {
     char letter = 0;    // the sheet's first letter (question 40)
 };
 
-// The sheet a key shows on, and its list. Keys of set windows (repeaters, talk groups, black
-// list), channel operations and the character editor are left out: their bytes are still
-// compared, as address ranges.
+// How the walk serves a key: its category and list. Keys of set windows (repeaters, talk
+// groups, black list), channel operations and the character editor are left out: their bytes
+// are still compared, as address ranges.
 struct Place {
     bool shown = false;
     int32_t category = CT_Null;
     int32_t list = -1;
     bool channel = false;
-    const char* sheet = "Settings";
 };
 
 Place PlaceOf(int32_t key) {
     const std::string_view n = cmcCellNames::KeyName(key);
-    if (Starts(n, "CL_Mch_")) return {true, CT_Mch, 0, true, ""};
-    if (Starts(n, "CL_Seed_"))
-        return {true, CT_SeedFreq, wa::kListSeeds, false, "Seed frequencies"};
-    if (Starts(n, "CL_Asid_"))
-        return {true, CT_AsidText, wa::kListStations, false, "Station texts"};
+    if (Starts(n, "CL_Mch_")) return {true, CT_Mch, 0, true};
+    if (Starts(n, "CL_Seed_")) return {true, CT_SeedFreq, wa::kListSeeds, false};
+    if (Starts(n, "CL_Asid_")) return {true, CT_AsidText, wa::kListStations, false};
     if (Starts(n, "CL_DtmfEn_") || Starts(n, "CL_Flex_DtmfEn_"))
-        return {true, CT_DTMF_Enc, wa::kListEncoders, false, "DTMF encoders"};
+        return {true, CT_DTMF_Enc, wa::kListEncoders, false};
     if (Starts(n, "CL_DtmfDe_") || Starts(n, "CL_Flex_DtmfDe_"))
-        return {true, CT_DTMF_Dec, wa::kListDecoders, false, "DTMF decoders"};
+        return {true, CT_DTMF_Dec, wa::kListDecoders, false};
     if (Starts(n, "CL_Rpt_") || Starts(n, "CL_Grp_") || Starts(n, "CL_BlackList_") ||
         Starts(n, "CL_MchOp_") || Starts(n, "CL_CEdit") || Starts(n, "CL_Flex"))
         return {};
-    return {true, CT_Null, -1, false, "Settings"};
+    return {true, CT_Null, -1, false};
 }
 
+// The sheet named for a key that no sheet shows.
+constexpr std::string_view kNoSheet = "Settings";
+
+// The channel systems' sheet letters, by system number (the tree's links carry them).
 const char kLetters[wa::kSystemCount] = {'P', 'L', 'C', 'T'};
-const char* const kChannelSheets[wa::kSystemCount] = {"Passport channels", "LTR channels",
-                                                      "Conv. channels", "SmarTrunk channels"};
 
 // The handler's view of the main window during the walk: the document being served and the
 // answers to its questions; nothing is opened or run.
@@ -102,8 +105,9 @@ class WalkScope {
 
     // The text the handler shows for a cell of the document (with its segment pattern, so
     // that two names painted alike but stored differently still differ).
-    std::string Show(const indDocument& document, const WalkCell& c, std::string* pattern) {
-        host.document = const_cast<indDocument*>(&document);  // key code 0 only evaluates
+    // The handler may limit a value it shows: document is a copy made for the walk.
+    std::string Show(indDocument& document, const WalkCell& c, std::string* pattern) {
+        host.document = &document;
         host.current = c;
         cmcCellObj cell;
         cell.category = c.category;
@@ -172,7 +176,7 @@ class WalkScope {
         }
         return cap.displayText;
     }
-    std::string Key(const indDocument& document, const WalkCell& c) {
+    std::string Key(indDocument& document, const WalkCell& c) {
         std::string pattern;
         std::string text = Show(document, c, &pattern);
         return text + '\x01' + pattern;
@@ -203,6 +207,19 @@ std::string Hex(const cmcEeprom& image, int32_t first, int32_t last) {
     return out;
 }
 
+// Whether the run first..last of b's radio image pb is computed from other bytes when b is
+// prepared for writing: pb with a's bytes pa at the run, loaded and prepared again.
+bool Derived(const indDocument& b, const cmcEeprom& pa, const cmcEeprom& pb, int32_t first,
+             int32_t last) {
+    const int32_t n = last - first + 1;
+    cmcEeprom trial;
+    trial.Assign(pb);
+    trial.WriteBlock(first, pa.Data() + first, n);
+    normalize::Normalize(trial, b.Initial(), false);
+    if (!normalize::Normalize(trial, b.Initial(), true)) return false;
+    return std::memcmp(trial.Data() + first, pb.Data() + first, size_t(n)) == 0;
+}
+
 }  // namespace
 
 std::string indDifference::Line() const {
@@ -212,50 +229,78 @@ std::string indDifference::Line() const {
 std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocument& b) {
     std::vector<indDifference> out;
     WalkScope walk;
+    // The cells are served against copies: showing a value the handler holds out of range
+    // limits it in the image (a maker setting stored as 0), and neither document may change.
+    indDocument viewA, viewB;
+    viewA.Working().Assign(a.Working());
+    viewB.Working().Assign(b.Working());
 
-    // Every cell of the walk, rows up to the longer list of the two.
+    // Every cell of the walk, rows up to the longer list of the two, with where the sheets
+    // show it (nullptr: no sheet does).
+    const indFieldCaptions& captions = indFieldCaptions::Get();
     std::vector<WalkCell> cells;
-    std::vector<std::string> sheets;
+    std::vector<const indFieldCaptions::Place*> places;
     for (int32_t key = 0; key < CL_Count; ++key) {
         const Place p = PlaceOf(key);
         if (!p.shown) continue;
         if (p.category == CT_Null) {
             cells.push_back({CT_Null, key, 0, -1, 0});
-            sheets.push_back(p.sheet);
+            places.push_back(captions.Find(key));
             continue;
         }
         for (int s = 0; s < (p.channel ? wa::kSystemCount : 1); ++s) {
             const int32_t list = p.channel ? wa::kListSystem0 + s : p.list;
+            const char letter = p.channel ? kLetters[s] : char(0);
+            // A field the system's sheet has no column for is not the system's.
+            if (p.channel && indFieldCaptions::HiddenColumn(letter, false, key)) continue;
+            const indFieldCaptions::Place* place = captions.Find(key, letter);
             const int rows =
                 std::max(wa::ListCount(a.Working(), list), wa::ListCount(b.Working(), list));
             for (int row = 0; row < rows; ++row) {
-                cells.push_back({p.category, key, row, list, p.channel ? kLetters[s] : char(0)});
-                sheets.push_back(std::string(p.channel ? kChannelSheets[s] : p.sheet) + ", row " +
-                                 std::to_string(row + 1));
+                cells.push_back({p.category, key, row, list, letter});
+                places.push_back(place);
             }
         }
     }
     std::vector<size_t> differing;
+    std::vector<std::tuple<int32_t, int32_t, int32_t, size_t>> order;
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (walk.Key(a, cells[i]) == walk.Key(b, cells[i])) continue;
+        if (walk.Key(viewA, cells[i]) == walk.Key(viewB, cells[i])) continue;
         indDifference d;
         const WalkCell& c = cells[i];
-        d.a = walk.Show(a, c, nullptr);
-        d.b = walk.Show(b, c, nullptr);
+        d.a = walk.Show(viewA, c, nullptr);
+        d.b = walk.Show(viewB, c, nullptr);
         // Shown alike (a pattern or a byte behind the text differs): the bytes are reported as
         // a range below, so nothing hides.
         if (d.a == d.b) continue;
         differing.push_back(i);
-        d.sheet = sheets[i];
-        std::string_view name = cmcCellNames::KeyName(c.key);
-        if (Starts(name, "CL_")) name.remove_prefix(3);
-        d.caption = std::string(name);
+        // The sheet as the tree names it (a list sheet with the row), the cell's caption there;
+        // a key no sheet shows goes by its name.
+        const indFieldCaptions::Place* place = places[i];
+        d.sheet = place ? place->sheet : std::string(kNoSheet);
+        if (c.list >= 0) d.sheet += ", row " + std::to_string(c.row + 1);
+        d.caption = captions.Caption(c.key);
+        if (place) d.link = place->link;
         d.category = c.category;
         d.key = c.key;
         d.row = c.row;
         d.sheetLetter = c.letter;
+        // In the order the sheets show them: tree order, row, place on the sheet; fields that no
+        // sheet shows last.
+        order.push_back({place ? place->sheetOrder : INT32_MAX, c.row,
+                         place ? place->position : c.key, out.size()});
         out.push_back(std::move(d));
     }
+
+    std::sort(order.begin(), order.end());
+    std::vector<indDifference> sorted;
+    std::vector<size_t> sortedDiffering;
+    for (const auto& o : order) {
+        sorted.push_back(std::move(out[std::get<3>(o)]));
+        sortedDiffering.push_back(differing[std::get<3>(o)]);
+    }
+    out = std::move(sorted);
+    differing = std::move(sortedDiffering);
 
     // The radio's memory as each document would be written, compared byte for byte; a run
     // counts as shown when taking it alone from b changes one of the differing cells.
@@ -298,10 +343,14 @@ std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocume
                 scratch.Working().Assign(a.Working());
                 scratch.Working().WriteBlock(first, pb.Data() + first, end - first + 1);
                 for (size_t k = 0; k < differing.size() && !shown; ++k)
-                    shown =
-                        walk.Key(scratch, cells[differing[k]]) != walk.Key(a, cells[differing[k]]);
+                    shown = walk.Key(scratch, cells[differing[k]]) !=
+                            walk.Key(viewA, cells[differing[k]]);
             }
         }
+        // A copy the program keeps of other bytes (the clone comment's second place): b with
+        // this run taken back from a, prepared for writing again, has b's run once more. Its
+        // difference is its source's, which is listed (as a cell or as a range of its own).
+        if (!shown) shown = Derived(b, pa, pb, first, end);
         if (shown) continue;
         indDifference d;
         char range[32];

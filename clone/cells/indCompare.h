@@ -3,7 +3,10 @@
 // sheet and caption the editor shows it under and both values exactly as the cell handler
 // shows them, and the bytes of the radio's memory that differ but that no cell shows, as
 // address ranges. Nothing that differs hides: a byte run of the radio memory counts as shown
-// only when taking it alone from the second document changes one of the differing cells.
+// only when taking it alone from the second document changes one of the differing cells, or
+// when it is a copy that preparing the second document for writing computes from other bytes
+// (whose difference is listed in their own right). Sheets and captions are the overlay's
+// (indFieldCaptions); a key that no sheet shows goes by its name on the sheet "Settings".
 //
 // The values are served by the real handler (key code 0, evaluate only) against each
 // document in turn; the handler's host, the channel-list state and the answers to its
@@ -17,8 +20,9 @@ class indDocument;
 struct indDifference {
     // A differing cell: its place and both values; for an unshown run first and last hold its
     // radio addresses and the texts are empty.
-    std::string sheet;
-    std::string caption;
+    std::string sheet;    // as the tree names it, with ", row N" on a list sheet
+    std::string caption;  // as the sheet labels the cell
+    std::string link;     // the tree's link of the sheet; empty when no sheet shows the key
     std::string a;
     std::string b;
     int32_t category = 0;

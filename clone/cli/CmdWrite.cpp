@@ -76,10 +76,9 @@ struct SafeWrite {
     }
 
     void BackupTaken(cmcCloneJob& job) {
-        const int32_t last = indCloneSeq::ReadEnd(link.Seq().Record());
         std::string error;
         if (!safewrite::SaveBackup(safewrite::BackupFolder(), safewrite::EsnOf(link.Seq().Record()),
-                                   job.image, last, backupPath, error)) {
+                                   job.image, backupPath, error)) {
             Say("GI_SafeWrite_BackupFailed", error);
             return link.Finish(kExitCannotWrite);
         }

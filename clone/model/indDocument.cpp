@@ -110,9 +110,56 @@ bool indDocument::ChangeDesignation(int d, bool confirm) {
             platform::MsgIcon::Warning, platform::MsgButtons::OkCancel);
         if (answer != platform::MsgAnswer::Ok) return false;
     }
+    // A change the history has not taken yet stays a step of its own.
+    m_history.Record("", m_working);
+    auto state = std::make_unique<indUndo::DocState>();
+    state->designation[0] = m_designation;
+    state->name[0] = m_name;
+    state->readModified[0] = m_readModified;
+    state->saved[0] = indUndo::Runs(m_working, m_saved);
+    cmcEeprom initial;
+    initial.Assign(m_initial);
+
     m_designation = d;
     LoadInitialOrDie(d);
-    if (confirm) New();
+    if (confirm) {  // a new document, as New makes it, without clearing the history
+        m_working.Assign(m_initial);
+        m_name.clear();
+        m_saved.Assign(m_working);
+        m_readModified = false;
+    }
+
+    state->designation[1] = m_designation;
+    state->name[1] = m_name;
+    state->readModified[1] = m_readModified;
+    state->saved[1] = indUndo::Runs(m_working, m_saved);
+    state->initial = indUndo::Runs(initial, m_initial);
+    m_history.Record(GTex().GetText("GI_Undo_ChangeModel"), m_working, std::move(state));
+    return true;
+}
+
+void indDocument::PutState(const indUndo::DocState& state, bool forward) {
+    const int side = forward ? 1 : 0;
+    m_designation = state.designation[side];
+    indUndo::Put(state.initial, forward, m_initial);
+    m_saved.Assign(m_working);
+    indUndo::Put(state.saved[side], true, m_saved);
+    m_name = state.name[side];
+    // A save since: the saved image is no longer the file's, the document counts as changed.
+    m_readModified = state.readModified[side] || state.savedSince;
+}
+
+bool indDocument::Undo() {
+    const indUndo::DocState* state = nullptr;
+    if (!m_history.Undo(m_working, &state)) return false;
+    if (state) PutState(*state, false);
+    return true;
+}
+
+bool indDocument::Redo() {
+    const indUndo::DocState* state = nullptr;
+    if (!m_history.Redo(m_working, &state)) return false;
+    if (state) PutState(*state, true);
     return true;
 }
 

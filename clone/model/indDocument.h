@@ -64,6 +64,8 @@ class indDocument {
     // Change of model designation: nothing when d is current; with confirmation the warning
     // GI_AppMess_ChangeModel must be answered OK. Then the initial file of d is loaded and,
     // with confirmation, the document becomes a new one. True when the designation changed.
+    // The change is one step of the history (GI_Undo_ChangeModel): its undo brings back the
+    // designation, the initial image, the image, its name and its saved state.
     bool ChangeDesignation(int d, bool confirm);
     int Designation() const { return m_designation; }
 
@@ -105,8 +107,8 @@ class indDocument {
     indUndo& History() { return m_history; }
     const indUndo& History() const { return m_history; }
     // Undo or redo one step; false when there is none.
-    bool Undo() { return m_history.Undo(m_working); }
-    bool Redo() { return m_history.Redo(m_working); }
+    bool Undo();
+    bool Redo();
     const std::string& Name() const { return m_name; }
     const std::string& CurrentDirectory() const { return m_currentDirectory; }
     void SetCurrentDirectory(const std::string& dir) { m_currentDirectory = dir; }
@@ -118,6 +120,8 @@ class indDocument {
 
   private:
     void MarkUnchanged();
+    // Puts a step's document state back: its after side (forward) or its before side.
+    void PutState(const indUndo::DocState& state, bool forward);
 
     cmcEeprom m_working;
     cmcEeprom m_initial;

@@ -65,7 +65,7 @@ std::vector<std::string> Backups(const std::string& folder, const std::string& e
 }
 
 bool SaveBackup(const std::string& folder, const std::string& esn, const cmcEeprom& memory,
-                int32_t last, std::string& path, std::string& error) {
+                std::string& path, std::string& error) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -91,7 +91,7 @@ bool SaveBackup(const std::string& folder, const std::string& esn, const cmcEepr
     }
     if (highest > 0) path = stem + "-" + std::to_string(highest + 1) + ".icf";
 
-    const cmcCldRange ranges[] = {{0, last}, {1, 0}};
+    const cmcCldRange ranges[] = {{0, indDocFile::kLastAddress}, {1, 0}};
     cmcCldFile file;
     file.SetImage(const_cast<cmcEeprom*>(&memory));
     file.SetModelNumber(indDocFile::kModelNumber);

@@ -31,10 +31,12 @@ std::string EsnName(const std::string& esn);
 // The ESN of an identification record (bytes 36 to 43), blanks and zeros trimmed.
 std::string EsnOf(const std::vector<uint8_t>& record);
 
-// Writes the memory (addresses 0 to last) as a backup in folder and keeps the newest kKeep of
-// the ESN. True with the path; false with a sentence naming the path and the reason.
+// Writes the radio's memory as a backup in folder and keeps the newest kKeep of the ESN. The
+// file holds the whole memory region, as a clone read saves it, so that the program opens it
+// and can write it back. True with the path; false with a sentence naming the path and the
+// reason.
 bool SaveBackup(const std::string& folder, const std::string& esn, const cmcEeprom& memory,
-                int32_t last, std::string& path, std::string& error);
+                std::string& path, std::string& error);
 // The backups of an ESN in folder, oldest first.
 std::vector<std::string> Backups(const std::string& folder, const std::string& esn);
 

@@ -11,50 +11,68 @@ void indUndo::Reset(const cmcEeprom& image) {
     m_shadow.Assign(image);
 }
 
-bool indUndo::Record(const std::string& name, const cmcEeprom& image) {
-    if (m_shadow.Size() != image.Size()) {  // never set up: start from here
-        Reset(image);
-        return false;
-    }
-    const uint8_t* was = m_shadow.Data();
-    const uint8_t* now = image.Data();
-    const int32_t size = image.Size();
-    Step step;
-    step.name = name;
+std::vector<indUndo::Run> indUndo::Runs(const cmcEeprom& was, const cmcEeprom& now) {
+    std::vector<Run> runs;
+    const uint8_t* a = was.Data();
+    const uint8_t* b = now.Data();
+    const int32_t size = std::min(was.Size(), now.Size());
     int32_t at = 0;
     constexpr int32_t kBlock = 4096;
     while (at < size) {
         // Whole equal blocks are skipped with one comparison.
         const int32_t n = std::min(kBlock, size - at);
-        if (std::memcmp(was + at, now + at, size_t(n)) == 0) {
+        if (std::memcmp(a + at, b + at, size_t(n)) == 0) {
             at += n;
             continue;
         }
         const int32_t blockEnd = at + n;
         while (at < blockEnd) {
-            if (was[at] == now[at]) {
+            if (a[at] == b[at]) {
                 ++at;
                 continue;
             }
             const int32_t first = at;
             int32_t last = at;
             for (int32_t x = at + 1; x < size && x <= last + kRunGap; ++x)
-                if (was[x] != now[x]) last = x;
+                if (a[x] != b[x]) last = x;
             Run run;
             run.address = first;
-            run.before.assign(was + first, was + last + 1);
-            run.after.assign(now + first, now + last + 1);
-            step.runs.push_back(std::move(run));
+            run.before.assign(a + first, a + last + 1);
+            run.after.assign(b + first, b + last + 1);
+            runs.push_back(std::move(run));
             at = last + 1;
         }
     }
-    if (step.runs.empty()) return false;
-    for (const Run& r : step.runs)
-        m_shadow.WriteBlock(r.address, r.after.data(), int32_t(r.after.size()));
-    m_steps.resize(m_position);
-    if (m_saved > static_cast<std::ptrdiff_t>(m_position)) m_saved = -1;  // dropped
+    return runs;
+}
+
+void indUndo::Put(const std::vector<Run>& runs, bool forward, cmcEeprom& image) {
+    for (const Run& r : runs) {
+        const auto& bytes = forward ? r.after : r.before;
+        image.WriteBlock(r.address, bytes.data(), int32_t(bytes.size()));
+    }
+}
+
+bool indUndo::Record(const std::string& name, const cmcEeprom& image,
+                     std::unique_ptr<DocState> state) {
+    if (m_shadow.Size() != image.Size()) {  // never set up: start from here
+        Reset(image);
+        return false;
+    }
+    Step step;
+    step.name = name;
+    step.runs = Runs(m_shadow, image);
+    if (step.runs.empty() && !state) return false;
+    Put(step.runs, true, m_shadow);
+    DropRedo();
+    step.savedBefore = step.savedAfter = m_saved;
+    // A step after which the document is unchanged (its saved image is its working image).
+    if (state && state->saved[1].empty() && !state->readModified[1])
+        step.savedAfter = static_cast<std::ptrdiff_t>(m_position + 1);
+    step.state = std::move(state);
     m_steps.push_back(std::move(step));
     ++m_position;
+    if (m_steps.back().state) m_saved = m_steps.back().savedAfter;
     return true;
 }
 
@@ -67,27 +85,35 @@ std::string indUndo::RedoName() const {
 }
 
 void indUndo::Apply(const Step& step, bool forward, cmcEeprom& image) {
-    for (const Run& r : step.runs) {
-        const auto& bytes = forward ? r.after : r.before;
-        image.WriteBlock(r.address, bytes.data(), int32_t(bytes.size()));
-        m_shadow.WriteBlock(r.address, bytes.data(), int32_t(bytes.size()));
-    }
+    Put(step.runs, forward, image);
+    Put(step.runs, forward, m_shadow);
+    if (step.state)
+        m_saved = step.state->savedSince ? -1 : forward ? step.savedAfter : step.savedBefore;
 }
 
-bool indUndo::Undo(cmcEeprom& image) {
+bool indUndo::Undo(cmcEeprom& image, const DocState** state) {
     Record("", image);
+    if (state) *state = nullptr;
     if (!CanUndo()) return false;
     --m_position;
     Apply(m_steps[m_position], false, image);
+    if (state) *state = m_steps[m_position].state.get();
     return true;
 }
 
-bool indUndo::Redo(cmcEeprom& image) {
+bool indUndo::Redo(cmcEeprom& image, const DocState** state) {
     if (!m_shadow.Equal(image)) Record("", image);  // an unrecorded change drops the redo steps
+    if (state) *state = nullptr;
     if (!CanRedo()) return false;
     Apply(m_steps[m_position], true, image);
+    if (state) *state = m_steps[m_position].state.get();
     ++m_position;
     return true;
+}
+
+void indUndo::DropRedo() {
+    m_steps.resize(m_position);
+    if (m_saved > static_cast<std::ptrdiff_t>(m_position)) m_saved = -1;
 }
 
 void indUndo::Saved(const cmcEeprom& image) {
@@ -95,6 +121,8 @@ void indUndo::Saved(const cmcEeprom& image) {
     // user's, the shadow just takes it.
     if (m_shadow.Size() != image.Size() || !m_shadow.Equal(image)) m_shadow.Assign(image);
     m_saved = static_cast<std::ptrdiff_t>(m_position);
+    for (Step& s : m_steps)
+        if (s.state) s.state->savedSince = true;
 }
 
 size_t indUndo::MemoryBytes() const {
@@ -102,6 +130,11 @@ size_t indUndo::MemoryBytes() const {
     for (const Step& s : m_steps) {
         bytes += s.name.capacity() + s.runs.capacity() * sizeof(Run);
         for (const Run& r : s.runs) bytes += r.before.capacity() + r.after.capacity();
+        if (s.state) {
+            bytes += sizeof(DocState);
+            for (const auto* runs : {&s.state->initial, &s.state->saved[0], &s.state->saved[1]})
+                for (const Run& r : *runs) bytes += r.before.capacity() + r.after.capacity();
+        }
     }
     return bytes;
 }

@@ -11,8 +11,13 @@
 //             changed, packing the working area, are taken over without a step)
 //
 // The saved state lets the editor clear its modified mark when undo or redo comes back to it.
+//
+// A step may also carry a change of the document's own state (a change of model designation:
+// the designation, the initial and saved images, the name). The history keeps it with the step
+// and hands it back on undo and redo; the document puts it back.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +28,35 @@ class indUndo {
     // Byte runs closer than this are kept as one run.
     static constexpr int32_t kRunGap = 8;
 
+    struct Run {
+        int32_t address = 0;
+        std::vector<uint8_t> before;
+        std::vector<uint8_t> after;
+    };
+    // The document's own state before ([0]) and after ([1]) a step that changes it: the
+    // initial image as the runs between the two, the saved image as its runs against the
+    // working image of the same side.
+    struct DocState {
+        int designation[2] = {0, 0};
+        std::string name[2];
+        bool readModified[2] = {false, false};
+        std::vector<Run> initial;
+        std::vector<Run> saved[2];
+        // The document was saved after the step was recorded: the saved image kept here is no
+        // longer the file's, so crossing the step leaves the document modified.
+        bool savedSince = false;
+    };
+
+    // The runs in which now differs from was (images of one size).
+    static std::vector<Run> Runs(const cmcEeprom& was, const cmcEeprom& now);
+    // Puts the runs' after (forward) or before bytes into image.
+    static void Put(const std::vector<Run>& runs, bool forward, cmcEeprom& image);
+
     void Reset(const cmcEeprom& image);
     // One step named name from the changes since the last step; false when nothing changed.
-    bool Record(const std::string& name, const cmcEeprom& image);
+    // With a document state the step is kept even when the image did not change.
+    bool Record(const std::string& name, const cmcEeprom& image,
+                std::unique_ptr<DocState> state = nullptr);
 
     bool CanUndo() const { return m_position > 0; }
     bool CanRedo() const { return m_position < m_steps.size(); }
@@ -34,8 +65,12 @@ class indUndo {
     std::string RedoName() const;
     // Take back or do again one step; false when there is none. A change of the image that was
     // not recorded is recorded first (as a step of its own named "") so that it is not lost.
-    bool Undo(cmcEeprom& image);
-    bool Redo(cmcEeprom& image);
+    // state, when given, receives the document state of the step taken (nullptr: none).
+    bool Undo(cmcEeprom& image, const DocState** state = nullptr);
+    bool Redo(cmcEeprom& image, const DocState** state = nullptr);
+
+    // Drops the steps that could be redone.
+    void DropRedo();
 
     void Saved(const cmcEeprom& image);
     // Whether the position is the saved state (false once that step was dropped).
@@ -47,14 +82,14 @@ class indUndo {
     size_t MemoryBytes() const;
 
   private:
-    struct Run {
-        int32_t address = 0;
-        std::vector<uint8_t> before;
-        std::vector<uint8_t> after;
-    };
     struct Step {
         std::string name;
         std::vector<Run> runs;
+        std::unique_ptr<DocState> state;
+        // With a state: the saved position before and after the step (a change of designation
+        // makes a new, unchanged document; its undo brings back the old one's saved state).
+        std::ptrdiff_t savedBefore = 0;
+        std::ptrdiff_t savedAfter = 0;
     };
     void Apply(const Step& step, bool forward, cmcEeprom& image);
 

@@ -26,6 +26,7 @@
 #include "clone/cells/cmcCellObj.h"
 #include "clone/cells/cmcEvMan.h"
 #include "clone/cells/indCompare.h"
+#include "clone/cells/indFieldCaptions.h"
 #include "clone/cells/indWarnCheck.h"
 #include "clone/link/cmcCloneJob.h"
 #include "clone/link/indCloneMan.h"
@@ -161,6 +162,7 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
 
 cuiMain::~cuiMain() {
     m_printSession.reset();     // a running job runs out (cancelled) while the handler is there
+    m_tearingDown = true;       // no steps are recorded from here on
     delete m_setWindow.data();  // closes as with OK while the document still exists
     if (Events()) Events()->Unsubscribe(&cuiMain::OnEvent, this);
     if (indActiveCell::Host() == this) {
@@ -204,6 +206,7 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
     // Sheets serve their cells through the program's cell handler.
     cuiSheet::SetDefaultHandler([this](cmcCellCapsule& c, bool notify) {
         uint8_t result = 0;
+        const int32_t command = c.command;  // the handler may take it from the capsule
         if (serveOverride) {
             result = serveOverride(c);
         } else {
@@ -226,13 +229,21 @@ void cuiMain::BuildUI(QMainWindow& form, std::vector<QIcon> treeImages,
             c.changeData = relay.data;
             if (relay.changed) StartWarningRefresh();
         }
-        // A key or a command may have changed the image: one step, named after the cell.
-        if (c.Key() != cmcCellCapsule::kKeyNone || c.command != 0 || !c.enteredText.empty()) {
-            std::string_view name = cmcCellNames::KeyName(c.servedKey);
-            if (name.starts_with("CL_")) name.remove_prefix(3);
-            std::string step(name);
-            std::replace(step.begin(), step.end(), '_', ' ');
-            RecordStep(GTex().GetText("GI_Undo_Change") + (step.empty() ? "" : " " + step));
+        // A key or a command may have changed the image: one step, named after the command
+        // as the popup menu names it ("Delete"), else after the cell's caption on its sheet
+        // ("Change Name").
+        if (c.Key() != cmcCellCapsule::kKeyNone || command != 0 || !c.enteredText.empty()) {
+            const indFieldCaptions& captions = indFieldCaptions::Get();
+            std::string step = command != 0 ? captions.CommandText(command) : std::string();
+            if (step.empty()) {
+                step = GTex().GetText("GI_Undo_Change");
+                if (c.servedKey >= 0 && c.servedKey < CL_Count)
+                    step += " " + captions.Caption(c.servedKey);
+            }
+            if (!RecordStep(step) && command != 0) {
+                m_pendingStep = step;
+                m_pendingStepTicks = kPendingStepTicks;
+            }
         }
         return result;
     });
@@ -440,8 +451,12 @@ void cuiMain::RunPeriodicStep() {
         m_warningDue = -1;
         RunWarningCheck();
     }
-    // A change no command recorded (a set window, a load) becomes a step of its own.
-    if (!CloneBusy()) RecordStep(GTex().GetText("GI_Undo_Change"));
+    // A change no command recorded becomes a step of its own: named after a channel command
+    // that finishes after its cell was served (the sheet carries it out), else "Change".
+    if (!CloneBusy() &&
+        !RecordStep(m_pendingStep.empty() ? GTex().GetText("GI_Undo_Change") : m_pendingStep) &&
+        m_pendingStepTicks > 0 && --m_pendingStepTicks == 0)
+        m_pendingStep.clear();
     CheckModified();
 }
 
@@ -816,11 +831,10 @@ void cuiMain::SafeBackupTaken(cmcCloneJob& job) {
     const safewrite::Steps steps = m_settings.SafeWrite;
     const std::string title = GTex().GetText("GI_Sys_AppTitle");
     if (steps.backup) {
-        const int32_t last = indCloneSeq::ReadEnd(m_cloneSeq->Record());
         std::string error;
         if (!safewrite::SaveBackup(safewrite::BackupFolder(),
-                                   safewrite::EsnOf(m_cloneSeq->Record()), job.image, last,
-                                   m_backupPath, error)) {
+                                   safewrite::EsnOf(m_cloneSeq->Record()), job.image, m_backupPath,
+                                   error)) {
             SafeFinish(false);
             platform::showMessage(title,
                                   GTex().GetTextBlock("GI_SafeWrite_BackupFailed") + "\n" + error,
@@ -924,8 +938,12 @@ void cuiMain::SafeVerify(const cmcCloneJob& job) {
 
 // ---- undo, redo and compare -----------------------------------------------------------------
 
-void cuiMain::RecordStep(const std::string& name) {
-    if (m_undo->Record(name)) StartWarningRefresh();
+bool cuiMain::RecordStep(const std::string& name) {
+    if (m_setWindow) return false;  // the set window's work becomes one step when it closes
+    if (!m_undo->Record(name)) return false;
+    m_pendingStep.clear();
+    StartWarningRefresh();
+    return true;
 }
 
 void cuiMain::PlaceUndoActions() {
@@ -948,7 +966,13 @@ void cuiMain::PlaceUndoActions() {
 }
 
 void cuiMain::AfterUndo() {
+    // A step that changed the model designation: the document was renewed, so are the views.
+    if (m_doc.Designation() != m_settings.ModelType) {
+        AfterDesignationChange();
+        return;
+    }
     // Sheets and tree show the image as it now is; the title its modified mark.
+    RefreshTitle();
     ReopenSheet();
     if (Events()) {
         Events()->Post(13);
@@ -1007,8 +1031,11 @@ bool cuiMain::CmdComparePath(const std::string& path) {
 
 bool cuiMain::OpenDifference(const indDifference& d) {
     if (d.IsRange()) return false;
-    // The sheet whose cell shows the key (a channel cell: the system's sheet) at its row.
-    for (const std::string& link : TreeLinks()) {
+    // The sheet whose cell shows the key (a channel cell: the system's sheet) at its row: the
+    // sheet the compare named, else the first of the tree's that has the cell.
+    const std::vector<std::string> links =
+        d.link.empty() ? TreeLinks() : std::vector<std::string>{d.link};
+    for (const std::string& link : links) {
         if (!OpenSheetLink(link)) continue;
         if (d.sheetLetter &&
             (m_sheet->Parameter().empty() || m_sheet->Parameter()[0] != d.sheetLetter))
@@ -1017,7 +1044,7 @@ bool cuiMain::OpenDifference(const indDifference& d) {
             for (int c = 0; c < m_sheet->ColCount(); ++c) {
                 const cmcCellObj& cell = m_sheet->At(c, r).cell;
                 if (cell.key != d.key) continue;
-                if (d.sheetLetter && cell.argument != d.row) continue;
+                if (d.category != CT_Null && cell.argument != d.row) continue;
                 if (!m_sheet->MoveTo(c, r)) continue;
                 return true;
             }
@@ -1053,7 +1080,12 @@ void cuiMain::ToggleToolBar() {
 
 void cuiMain::ChangeModel(int designation) {
     CommitEditing();
+    RecordStep(GTex().GetText("GI_Undo_Change"));  // what came before stays a step of its own
     if (!m_doc.ChangeDesignation(designation, true)) return;
+    AfterDesignationChange();
+}
+
+void cuiMain::AfterDesignationChange() {
     m_settings.ModelType = m_doc.Designation();
     AfterDocumentChange(false);
     if (m_tree) {
@@ -1263,10 +1295,39 @@ void cuiMain::OpenSetWindow(SetWindow window, int32_t channelIndex) {
                                                                    : cuiSetWin::Kind::BlackList;
     cmcCellCapsule asking;
     asking.servedArgument = channelIndex;
+    // The window's work is one step, recorded when it closes with OK: what came before is a
+    // step of its own, and nothing is recorded while it is open.
+    RecordStep(GTex().GetText("GI_Undo_Change"));
+    m_setWindowStart = m_doc.History().Position();
     m_setWindow = new cuiSetWin(m_form, kind, channelIndex, ltr ? 1 : 0, &asking, &m_treeImages,
-                                [this] { StartWarningRefresh(); });
+                                [this] { SetWindowClosed(); });
+    // The step's name: "Edit" and the window's sheet title ("Edit Repeaters").
+    m_setWindowStep = GTex().GetText("GI_Undo_Edit") + " " +
+                      indFieldCaptions::SheetTitle(cuiSetWin::SheetKey(kind));
+    // A repeater data load is a step of its own inside the window's work.
+    connect(m_setWindow, &cuiSetWin::loadStarting, this,
+            [this] { m_undo->Record(m_setWindowStep); });
+    connect(m_setWindow, &cuiSetWin::loaded, this,
+            [this] { m_undo->Record(GTex().GetText("GI_Undo_LoadRepeaters")); });
     m_setWindow->show();
     if (cuiSheet* sheet = m_setWindow->Sheet(); sheet && sheet->Grid()) sheet->Grid()->setFocus();
+}
+
+void cuiMain::SetWindowClosed() {
+    if (m_tearingDown) return;
+    if (m_setWindow && m_setWindow->Accepted()) {
+        m_undo->Record(m_setWindowStep);
+    } else {
+        // Cancelled: the channel is back as it was, and the steps taken inside the window (a
+        // load) go with it, so that redo cannot bring them back.
+        indUndo& history = m_doc.History();
+        history.Record("", m_doc.Working());
+        while (history.Position() > m_setWindowStart && m_doc.Undo()) {
+        }
+        history.DropRedo();
+        m_undo->Update();
+    }
+    StartWarningRefresh();
 }
 
 void cuiMain::ShowHelp(const std::string& helpFile, int32_t context) {

@@ -169,8 +169,9 @@ class cuiMain : public QObject, public indCellHost {
     // --- undo and redo ----------------------------------------------------------------------
     // Edit > Undo and Redo. A step is recorded after every change to the document.
     cuiUndo& UndoHistory() { return *m_undo; }
-    // Records the changes since the last step as one step named name (nothing when none).
-    void RecordStep(const std::string& name);
+    // Records the changes since the last step as one step named name; false when there were
+    // none (or a set window is open: its work is one step when it closes).
+    bool RecordStep(const std::string& name);
     // Asks the save question when the document is modified; false on Cancel (or a failed save).
     bool ConfirmDiscard();
     // Save dialog hook (tests replace it): fills path, false on cancel.
@@ -297,6 +298,10 @@ class cuiMain : public QObject, public indCellHost {
     // The Undo and Redo actions at the top of the Edit menu (its items are mirrored popups).
     void PlaceUndoActions();
     void AfterUndo();
+    // The model designation changed (a command, or its undo or redo): settings, views and tree.
+    void AfterDesignationChange();
+    // The set window closed: its work becomes one step (OK) or is taken back (Cancel).
+    void SetWindowClosed();
     void CloneEnded();
     bool AskClonePassword();
     void ShowCloneInformation();
@@ -338,6 +343,14 @@ class cuiMain : public QObject, public indCellHost {
     std::unique_ptr<indCloneSeq> m_cloneSeq;
     QPointer<cuiProgressWindow> m_progress;
     QPointer<cuiSetWin> m_setWindow;  // the open set window, if any
+    size_t m_setWindowStart = 0;      // the history's position when it opened
+    // The name of a channel command's step whose change is still to come, for so many
+    // periodic rounds.
+    std::string m_pendingStep;
+    int m_pendingStepTicks = 0;
+    static constexpr int kPendingStepTicks = 4;
+    std::string m_setWindowStep;  // the name of its step
+    bool m_tearingDown = false;
     QPointer<cuiSegText> m_segText;
     QPointer<cuiCharEdit> m_charEditor;
     cmcTaskPtr m_task;

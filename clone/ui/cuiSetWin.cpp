@@ -206,10 +206,11 @@ cuiSetWin::cuiSetWin(QWidget* mainForm, Kind kind, int channel, int system,
             const QString path = QFileDialog::getOpenFileName(this);
             indCellHost* host = indActiveCell::Host();
             if (path.isEmpty() || !host) return;
-            if (host->Document().OpenRepeaterData(platform::toAnsi(path), m_system, m_channel) ==
-                    0 &&
-                m_sheet && m_sheet->Grid())
-                m_sheet->Grid()->InvalidateAll();
+            emit loadStarting();
+            if (host->Document().OpenRepeaterData(platform::toAnsi(path), m_system, m_channel) != 0)
+                return;
+            emit loaded();
+            if (m_sheet && m_sheet->Grid()) m_sheet->Grid()->InvalidateAll();
         });
         connect(save, &QPushButton::clicked, this, [this] {
             const QString path = QFileDialog::getSaveFileName(this);
@@ -379,6 +380,7 @@ void cuiSetWin::Place(const std::optional<Placement>& stored) {
 
 void cuiSetWin::Accept() {
     if (m_finished) return;
+    m_accepted = true;
     if (m_sheet) m_sheet->CloseEditor(true);
     Finish();
     hide();

@@ -78,6 +78,13 @@ class cuiSetWin : public QWidget {
     // OK: close and keep. Cancel: ask when changed; false when the user chose to stay.
     void Accept();
     bool Cancel();
+    // Whether the window was closed with OK.
+    bool Accepted() const { return m_accepted; }
+
+  signals:
+    // Around a repeater data load that is going to run, and after one that succeeded.
+    void loadStarting();
+    void loaded();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -105,4 +112,5 @@ class cuiSetWin : public QWidget {
     std::vector<QLabel*> m_headerLabels;
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> m_snapshot;
     bool m_finished = false;
+    bool m_accepted = false;
 };

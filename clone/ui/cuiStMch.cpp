@@ -6,6 +6,7 @@
 #include "clone/cells/cmcEvMan.h"
 #include "clone/cells/cmcRecordKind.h"
 #include "clone/cells/indActiveCell.h"
+#include "clone/cells/indFieldCaptions.h"
 #include "clone/model/indDocument.h"
 #include "clone/model/indWorkArea.h"
 #include "clone/text/cmcGTex.h"
@@ -33,10 +34,6 @@ const cmcEeprom* Image() {
     if (!host) return nullptr;
     const cmcEeprom& image = host->Document().Working();
     return wa::HasWorkArea(image) ? &image : nullptr;
-}
-
-bool In(int32_t k, int from, int to) {
-    return k >= from && k <= to;
 }
 
 const char* SystemName(char letter) {
@@ -91,23 +88,7 @@ cuiStMch::~cuiStMch() {
 }
 
 bool cuiStMch::HiddenKey(char letter, bool ltr, int32_t k) {
-    switch (letter) {
-        case 'L':
-            return In(k, 100, 105) || k == 109 || In(k, 112, 123) || In(k, 126, 142) ||
-                   In(k, 144, 146) || k == 148 || In(k, 157, 161) || k == 163;
-        case 'P':
-            return In(k, 100, 105) || k == 107 || k == 108 || k == 110 || k == 114 || k == 116 ||
-                   k == 126 || k == 142 || k == 144 || k == 145 || k == 147 || k == 148 ||
-                   k == 150 || k == 154 || In(k, 157, 161) || k == 163;
-        case 'C':
-        case 'T':
-            return In(k, 107, 123) || In(k, 126, 141) || k == 146 || k == 147 || k == 149 ||
-                   k == 152 || k == 153 || k == 155 || In(k, 157, 160) || k == 162 || k == 164;
-        case 'G':
-            return ltr ? In(k, 178, 180) : (k == 181 || k == 182 || k == 184 || k == 185);
-        default:
-            return false;
-    }
+    return indFieldCaptions::HiddenColumn(letter, ltr, k);
 }
 
 int cuiStMch::ComputeEntryCount() const {

@@ -73,17 +73,40 @@ TEST_F(CliDiff, OneNameOneSettingAndOneUnshownByteGiveThreeLines) {
     EXPECT_EQ(r2.status, 1) << r2.err;
     const auto lines = Lines(r2.out);
     ASSERT_EQ(lines.size(), 3u) << r2.out;
-    EXPECT_EQ(lines[0], "Conv. channels, row 1\tMch_Text\tCH 1\tS5B8") << lines[0];
-    EXPECT_EQ(lines[1], "Settings\tSetM_SqlLev\t" + std::to_string(squelch) + "\t" +
-                            std::to_string(squelch + 1))
-        << lines[1];
+    // Sheets as the tree names them, in its order; fields as the sheets caption them.
+    EXPECT_EQ(lines[0], "Audio, display and set mode\tSquelch level (0 to 255)\t" +
+                            std::to_string(squelch) + "\t" + std::to_string(squelch + 1))
+        << lines[0];
+    EXPECT_EQ(lines[1], "Conventional channels, row 1\tName\tCH 1\tS5B8") << lines[1];
     EXPECT_EQ(lines[2].rfind("Memory\t0x0300-0x0300\t", 0), 0u) << lines[2];
 
     // Swapped, the values swap; a file that cannot be opened gives its file result.
     const Run back = Diff(b, a);
     EXPECT_EQ(back.status, 1);
     ASSERT_EQ(Lines(back.out).size(), 3u) << back.out;
-    EXPECT_NE(Lines(back.out)[0].find("\tS5B8\t"), std::string::npos) << back.out;
+    EXPECT_NE(Lines(back.out)[1].find("\tS5B8\t"), std::string::npos) << back.out;
     const Run missing = Diff(a, dir.file("none.icf"));
     EXPECT_EQ(missing.status, 2);
+}
+
+TEST_F(CliDiff, ACloneCommentIsOneLineThoughTheProgramKeepsACopyOfIt) {
+    const std::string a = dir.file("a.icf"), b = dir.file("b.icf");
+    ASSERT_EQ(document.Save(a, true), 0);
+    // Both comment lines as the sheet's cells store them; saving copies them elsewhere too.
+    const std::string first = "WORKSHOP 7", second = "FLEET B";
+    document.Working().WriteBlock(0x01C0, reinterpret_cast<const uint8_t*>(first.data()),
+                                  int32_t(first.size()));
+    document.Working().WriteBlock(0x01D0, reinterpret_cast<const uint8_t*>(second.data()),
+                                  int32_t(second.size()));
+    ASSERT_EQ(document.Save(b, true), 0);
+
+    const Run r = Diff(a, b);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0].rfind("RX-Q58LM transceiver\tComment line 1 (16 characters)\t", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find("\tWORKSHOP 7"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("RX-Q58LM transceiver\tComment line 2 (16 characters)\t", 0), 0u)
+        << lines[1];
 }

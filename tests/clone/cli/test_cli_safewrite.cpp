@@ -113,13 +113,17 @@ TEST_F(SafeWrite, BackupChangeListAndVerifiedWrite) {
     EXPECT_NE(r.err.find(backups[0]), std::string::npos) << r.err;
     const cmcEeprom backup = Memory(backups[0]), radio = Memory(before);
     EXPECT_EQ(std::memcmp(backup.Data(), radio.Data(), 0x7FE0), 0);
+    // The program opens it as it opens the file a read saved: no field differs.
+    const Run same = Tool({"diff", before, backups[0]});
+    EXPECT_EQ(same.status, 0) << same.out << same.err;
 
     // The change list names exactly the two edited fields.
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    EXPECT_EQ(lines[0].rfind("Conv. channels, row 2\tMch_Text\t", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("\tEDITED"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1].rfind("Settings\tSetM_SqlLev\t", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[0].rfind("Audio, display and set mode\tSquelch level (0 to 255)\t", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("Conventional channels, row 2\tName\t", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("\tEDITED"), std::string::npos) << lines[1];
 
     // Writing the same again changes no field; the steps can be switched off.
     const Run again = Tool({"write", edited, "--yes", "--no-backup", "--no-verify"});
@@ -128,6 +132,14 @@ TEST_F(SafeWrite, BackupChangeListAndVerifiedWrite) {
     EXPECT_EQ(again.err.find("Step 1"), std::string::npos) << again.err;
     EXPECT_EQ(again.err.find("verified"), std::string::npos) << again.err;
     EXPECT_EQ(safewrite::Backups(folder, "00ABCDEF").size(), 1u);
+
+    // The backup written back undoes the write: the radio holds what it held before.
+    const Run undo = Tool({"write", backups[0], "--yes", "--no-backup"});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    const std::string after = dir.file("after.icf");
+    ASSERT_EQ(Tool({"read", "-o", after}).status, 0);
+    const Run back = Tool({"diff", before, after});
+    EXPECT_EQ(back.status, 0) << back.out;
 }
 
 TEST_F(SafeWrite, ACorruptedStoreIsReportedWithItsAddressAndTheBackup) {
@@ -166,11 +178,11 @@ TEST(SafeWriteBackups, TheNewestFiftyOfEachRadioStay) {
     cmcEeprom memory;
     memory.SetSize(0x8000);
     std::string path, error, firstOther;
-    ASSERT_TRUE(safewrite::SaveBackup(folder, "OTHER", memory, 0x7FDF, firstOther, error)) << error;
+    ASSERT_TRUE(safewrite::SaveBackup(folder, "OTHER", memory, firstOther, error)) << error;
     std::vector<std::string> made;
     for (int i = 0; i < safewrite::kKeep + 3; ++i) {
         memory.SetByte(0x100, uint8_t(i));
-        ASSERT_TRUE(safewrite::SaveBackup(folder, "00AB/CD", memory, 0x7FDF, path, error)) << error;
+        ASSERT_TRUE(safewrite::SaveBackup(folder, "00AB/CD", memory, path, error)) << error;
         made.push_back(path);
     }
     const auto kept = safewrite::Backups(folder, "00AB/CD");
@@ -182,6 +194,6 @@ TEST(SafeWriteBackups, TheNewestFiftyOfEachRadioStay) {
     EXPECT_EQ(safewrite::Backups(folder, "OTHER").size(), 1u);
     EXPECT_EQ(Memory(kept.back()).GetByte(0x100), uint8_t(safewrite::kKeep + 2));
     // A folder that cannot be made: the reason, no backup.
-    EXPECT_FALSE(safewrite::SaveBackup(firstOther + "/sub", "X", memory, 0x7FDF, path, error));
+    EXPECT_FALSE(safewrite::SaveBackup(firstOther + "/sub", "X", memory, path, error));
     EXPECT_NE(error.find(firstOther), std::string::npos) << error;
 }

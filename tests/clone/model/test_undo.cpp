@@ -155,3 +155,63 @@ TEST_F(Undo, NewOpenAndReadClearTheHistory) {
     ASSERT_TRUE(doc.Redo());
     EXPECT_FALSE(doc.Modified());
 }
+
+TEST_F(Undo, AChangeOfDesignationIsOneStepThatBringsTheDocumentBack) {
+    // A named, modified document of designation 0.
+    const std::string path = dir.file("mine.icf");
+    ASSERT_EQ(doc.Save(path, true), 0);
+    Rename(2, 0, "EDITED");
+    ASSERT_TRUE(doc.History().Record("Change Name", doc.Working()));
+    auto Copy = [](const cmcEeprom& image) {
+        return std::vector<uint8_t>(image.Data(), image.Data() + image.Size());
+    };
+    const std::vector<uint8_t> working = Copy(doc.Working()), initial = Copy(doc.Initial());
+    const std::vector<uint8_t> saved = Copy(doc.Saved());
+    // A change the history has not taken yet stays a step of its own.
+    doc.Working().SetByte(274, uint8_t(doc.Working().GetByte(274) + 1));
+    const std::vector<uint8_t> pending = Copy(doc.Working());
+    {
+        testsupport::MessageScript script("ok");
+        ASSERT_TRUE(doc.ChangeDesignation(1, true));
+    }
+    const std::vector<uint8_t> renewed = Copy(doc.Working()), initial1 = Copy(doc.Initial());
+    EXPECT_EQ(doc.History().UndoName(), "Change Model");
+    EXPECT_EQ(doc.History().Steps(), 3u);
+    EXPECT_TRUE(doc.Name().empty());
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_TRUE(doc.History().AtSaved());
+
+    // Undo: designation, initial image, image, name and modified state as they were.
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Designation(), 0);
+    EXPECT_TRUE(Copy(doc.Working()) == pending);
+    EXPECT_TRUE(Copy(doc.Initial()) == initial);
+    EXPECT_TRUE(Copy(doc.Saved()) == saved);
+    EXPECT_EQ(doc.Name(), path);
+    EXPECT_TRUE(doc.Modified());
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_TRUE(Copy(doc.Working()) == saved);
+    EXPECT_FALSE(doc.Modified()) << "back at the state the file was saved in";
+    EXPECT_TRUE(doc.History().AtSaved());
+
+    // Redo all the way: the renewed document of designation 1 again.
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_TRUE(Copy(doc.Working()) == working);
+    ASSERT_TRUE(doc.Redo());
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(doc.Designation(), 1);
+    EXPECT_TRUE(Copy(doc.Working()) == renewed);
+    EXPECT_TRUE(Copy(doc.Initial()) == initial1);
+    EXPECT_TRUE(doc.Name().empty());
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_FALSE(doc.Redo());
+
+    // Saved after the change: the saved image kept with the step is no longer the file's, so
+    // going back across it leaves the document modified, never falsely unchanged.
+    ASSERT_EQ(doc.Save(dir.file("new.icf"), true), 0);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Designation(), 0);
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_FALSE(doc.History().AtSaved());
+}

@@ -253,12 +253,12 @@ TEST(CloneWindow, ASafeWriteKeepsABackupShowsTheChangesAndReportsTheVerifiedWrit
     }();
     ASSERT_TRUE(write.ok) << testsupport::readFile(script.logPath());
     EXPECT_TRUE(backupBeforeList);
-    // The edited field is the one cell listed; the copy the program keeps of the text follows
-    // as bytes no cell shows.
-    ASSERT_GE(changes.size(), 1u);
+    // The edited field is the one line listed (the copy the program keeps of the text is no
+    // line of its own), named as its sheet shows it.
+    ASSERT_EQ(changes.size(), 1u) << changes.back().Line();
     EXPECT_EQ(changes[0].key, CL_Comm_CloneComment1);
-    for (size_t i = 1; i < changes.size(); ++i)
-        EXPECT_TRUE(changes[i].IsRange()) << changes[i].Line();
+    EXPECT_EQ(changes[0].sheet, "RX-Q58LM transceiver");
+    EXPECT_EQ(changes[0].caption, "Comment line 1 (16 characters)");
     EXPECT_NE(changes[0].b.find(text), std::string::npos) << changes[0].b;
     // The progress window named the steps in their order.
     QStringList seen;
@@ -292,6 +292,85 @@ TEST(CloneWindow, ASafeWriteKeepsABackupShowsTheChangesAndReportsTheVerifiedWrit
     for (int32_t a = 0; a <= indDocument::kLastAddress; ++a)
         ASSERT_EQ(backup.GetByte(a), before.GetByte(a)) << "at 0x" << std::hex << a;
     ASSERT_TRUE(sim.stop());
+}
+
+TEST(CloneWindow, AFailedVerificationNamesTheAddressAndTheBackupAndChangesNothing) {
+    // The radio stores one byte of the write wrong.
+    testsupport::RadioSim sim;
+    ASSERT_TRUE(sim.start({"--esn", "00FA11ED", "--fault", "corrupt-store:3"})) << sim.startError();
+    testsupport::ScopedEnv port("Q58_COM1", sim.linkPath());
+    testsupport::MessageScript script("ok");
+    const std::string folder = safewrite::BackupFolder();
+    testsupport::TempDir dir;
+
+    // A named document with an edit not yet saved.
+    maintest::MainWindow w;
+    w.settings.ComPort = 1;
+    w.Build();
+    cuiMain& main = *w.main;
+    main.saveDialog = [&](std::string& path) {
+        path = dir.file("mine.icf");
+        return true;
+    };
+    ASSERT_TRUE(main.CmdSaveAs());
+    ASSERT_TRUE(main.OpenSheetLink("[St_Common]GI_Sheet_Top"));
+    cuiSheet* sheet = main.CurrentSheet();
+    int row = -1, col = -1;
+    for (int r = 0; r < sheet->RowCount() && row < 0; ++r)
+        for (int c = 0; c < sheet->ColCount(); ++c)
+            if (sheet->At(c, r).cell.key == CL_Comm_CloneComment1) row = r, col = c;
+    ASSERT_GE(row, 0);
+    const std::string text = "HARBOUR";
+    sheet->SendCapsule(col, row, 0, 0, &text);
+    ASSERT_TRUE(main.Modified());
+    indDocument& doc = main.Document();
+    cmcEeprom working;
+    working.Assign(doc.Working());
+    const std::string name = doc.Name(), title = main.Title();
+    const size_t steps = doc.History().Steps();
+    cmcEeprom packed;
+    ASSERT_TRUE(doc.PrepareWrite(packed));
+
+    main.changeListDialog = [](const std::vector<indDifference>&) { return true; };
+    CloneRun run = RunFromMenu(main, CL_Menu_Clone_Write);
+    main.changeListDialog = nullptr;
+    ASSERT_TRUE(run.done);
+    EXPECT_FALSE(run.ok);
+    ASSERT_TRUE(sim.stop());
+
+    // The address the radio holds wrong, found independently.
+    cmcEeprom radio;
+    ASSERT_TRUE(LoadMemory(sim.savePath(), radio));
+    int32_t first = -1;
+    for (int32_t a = 0x0100; a <= indDocument::kLastAddress && first < 0; ++a)
+        if (radio.GetByte(a) != packed.GetByte(a)) first = a;
+    ASSERT_GE(first, 0x0100);
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%04X", first);
+    const auto backups = safewrite::Backups(folder, "00FA11ED");
+    ASSERT_EQ(backups.size(), 1u);
+
+    // The write question, then one error naming the address and the backup; nothing says the
+    // write succeeded.
+    const auto lines = script.lines();
+    ASSERT_EQ(lines.size(), 2u) << testsupport::readFile(script.logPath());
+    EXPECT_NE(lines[1].find("\terror\t"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(std::string("First differing address: ") + address), std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[1].find(backups[0]), std::string::npos) << lines[1];
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("verified."), std::string::npos) << line;
+        EXPECT_EQ(line.find("was written to the transceiver"), std::string::npos) << line;
+        EXPECT_EQ(line.find("\tinformation\t"), std::string::npos) << line;
+    }
+
+    // The document as it was: image, name, modified mark and history.
+    EXPECT_TRUE(doc.Working().Equal(working));
+    EXPECT_EQ(doc.Name(), name);
+    EXPECT_TRUE(main.Modified());
+    EXPECT_EQ(main.Title(), title);
+    EXPECT_EQ(doc.History().Steps(), steps);
+    EXPECT_TRUE(main.Form()->isEnabled());
 }
 
 TEST(CloneWindow, InformationOpensOverTheDisabledMainWindow) {
