@@ -58,12 +58,12 @@ enum ListNo : int {
     kListChannels = 0,  // the channel list
     kListSystem0 = 1,   // 1 to 4: channels of systems 0 to 3, together at most 249
     kListSystem3 = 4,
-    kListEncoders = 5,
-    kListDecoders = 6,
-    kListStations = 7,
+    kListSeeds = 5,       // seed frequencies in use
+    kListEncoders = 6,    // signalling encoder entries
+    kListDecoders = 7,    // signalling decoder entries
     kListTalkGroups = 8,  // talk groups of the channel whose window is open
     kListRepeaters = 9,   // repeaters of the channel whose window is open
-    kListSeeds = 10,      // seed frequencies in use
+    kListStations = 10,   // station texts
 };
 
 enum SystemCode : uint8_t {

@@ -163,10 +163,10 @@ void cuiStMch::Directive(std::string_view d) {
                     count = m_entryCount;
                     break;
                 case 'X':
-                    count = image ? wa::ListCount(*image, 6) : 0;
+                    count = image ? wa::ListCount(*image, wa::kListEncoders) : 0;
                     break;
                 case 'Y':
-                    count = image ? wa::ListCount(*image, 7) : 0;
+                    count = image ? wa::ListCount(*image, wa::kListDecoders) : 0;
                     break;
                 case 'Z':
                     count = image ? wa::ListLength(*image) : 0;

@@ -12,6 +12,7 @@
 #include "clone/ui/cuiGrid.h"
 #include "clone/ui/cuiSelectPopup.h"
 #include "clone/ui/cuiStMch.h"
+#include "clone/ui/cuiTree.h"
 
 using namespace maintest;
 
@@ -280,4 +281,31 @@ TEST_F(StMch, ChoosingATalkAroundChannelStoresItsPositionAndShowsIt) {
     cap.cell = &cell;
     indActiveCell::Serve(cap, false);
     EXPECT_EQ(cap.displayText, "  3 CHARLIE");
+}
+
+// The tree's list sheets count the rows of their own list: seed frequencies, station texts,
+// encoders and decoders each keep a count of their own, and a sheet showing another list's
+// count would hide entries in use or offer rows that are not.
+TEST_F(StMch, TreeListSheetsShowTheirOwnListsEntries) {
+    w.Build();
+    struct Case {
+        const char* link;
+        int list;
+        int count;
+    } cases[] = {
+        {"[St_Mch]GI_Sheet_SeedFreq,S 5", wa::kListSeeds, 3},
+        {"[St_Mch]GI_Sheet_AsidText,A 10", wa::kListStations, 2},
+        {"[St_Mch]GI_Sheet_DtmfEnc,D 6", wa::kListEncoders, 4},
+        {"[St_Mch]GI_Sheet_DtmfDec,E 7", wa::kListDecoders, 1},
+    };
+    cmcEeprom& image = Main().Document().Working();
+    for (const Case& c : cases) wa::SetListCount(image, c.list, c.count);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_NE(Main().Tree()->NodeOfLink(c.link), nullptr) << "not a link of the tree";
+        cuiStMch* sheet = Open(c.link);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->EntryCount(), c.count);
+        EXPECT_EQ(sheet->RowCount(), sheet->FirstLoopRow() + c.count + 1);
+    }
 }
