@@ -79,6 +79,10 @@ void Settings(cmcEeprom& image, int designation) {
             image.SetByte(s.at, static_cast<uint8_t>(s.value));
     }
     if (designation == 1) image.SetByte(340, image.GetByte(340) | 0x04);  // battery type
+    // Key codes of the programmable keys A to F in the key table (6 bytes per key from 834).
+    // Documents take these bytes from the initial file on every open and save, and a change
+    // of a key's function writes the same code, so they must be here.
+    for (int k = 0; k < 6; ++k) image.SetByte(870 + 6 * k, static_cast<uint8_t>(74 + k));
     // Texts the program keeps blank-filled.
     for (int32_t a : {0x025A, 0x0292, 0x029A, 0x02A2, 0x02AA}) Text(image, a, "", 8);
     std::memset(image.Data() + 0x0262, ' ', 40);

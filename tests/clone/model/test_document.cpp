@@ -73,6 +73,25 @@ TEST_F(Document, InitialFilesOfBothDesignationsAreGoodCloneFiles) {
     }
 }
 
+// The key code bytes of keys A to F come from the initial file on every open and save; a
+// change of a key's function writes the same codes, so a saved file keeps them.
+TEST_F(Document, KeyCodesOfKeysAToFSurviveSaveAndOpen) {
+    for (int d : {0, 1}) {
+        SCOPED_TRACE(d);
+        indDocument other;
+        other.SetInitialFolder(testsupport::binDir());
+        other.BuildUp(d);
+        for (int k = 0; k < 6; ++k) other.Working().SetByte(870 + 6 * k, 74 + k);
+        const std::string saved = dir.file("keys.icf");
+        ASSERT_EQ(other.Save(saved, true), 0);
+        indDocument back;
+        back.SetInitialFolder(testsupport::binDir());
+        back.BuildUp(d);
+        ASSERT_EQ(back.OpenFile(saved, true), 0);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(back.Working().GetByte(870 + 6 * k), 74 + k) << k;
+    }
+}
+
 TEST_F(Document, AMissingInitialFileEndsTheProgram) {
     indDocument other;
     other.SetInitialFolder(dir.path());
