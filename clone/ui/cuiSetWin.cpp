@@ -354,6 +354,8 @@ void cuiSetWin::Place(const std::optional<Placement>& stored) {
     const int buttonWidth = m_ok->sizeHint().width();
     const int minWidth = m_kind == Kind::Repeaters ? 4 * buttonWidth + 34 : 4 * buttonWidth + 24;
     setMinimumWidth(minWidth);
+    // Never smaller than eight header bars, so a few rows of the sheet always show.
+    setMinimumHeight(8 * kHeaderHeight);
     const QRect work = WorkArea();
     if (stored && stored->geometry.width() > 0 && stored->geometry.height() > 0) {
         // Where the user left it, pulled back onto the work area; a minimised state is never
@@ -364,6 +366,8 @@ void cuiSetWin::Place(const std::optional<Placement>& stored) {
         if (stored->state & Qt::WindowMaximized) setWindowState(Qt::WindowMaximized);
         return;
     }
+    // The first opening: both scroll bars on, the sheet's full width and half a screen high.
+    if (m_sheet && m_sheet->Grid()) m_sheet->Grid()->SetScrollBarsOn(true);
     const int width = std::max(minWidth, m_sheet ? m_sheet->FullWidth() + 40 : 400);
     const int height = work.height() / 2 + kHeaderHeight + m_ok->sizeHint().height() + 40;
     QRect g(0, 0, std::min(width, work.width()), std::min(height, work.height()));

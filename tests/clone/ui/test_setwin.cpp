@@ -184,3 +184,20 @@ TEST_F(SetWin, PassportTalkGroupCellsShowTheirTexts) {
         EXPECT_EQ(shown(c.key, first + c.row), c.text) << "row " << c.row << " key " << c.key;
     Close(window);
 }
+
+// A first opening (no placement kept) switches the sheet's scroll bars on, is at least as wide
+// as four buttons and never shrinks below eight header bars.
+TEST_F(SetWin, FirstOpeningHasScrollBarsAndMinimumSize) {
+    cuiSetWin::Placements().clear();
+    w.Build();
+    const int k = Channel(1, "LTR");
+    cuiSetWin* window = Open(indCellHost::SetWindow::Repeaters, k);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->Sheet(), nullptr);
+    EXPECT_TRUE(window->Sheet()->Grid()->ScrollBarsOn());
+    EXPECT_EQ(window->minimumHeight(), 8 * cuiSetWin::kHeaderHeight);
+    window->resize(10, 10);
+    EXPECT_GE(window->width(), window->minimumWidth());
+    EXPECT_GE(window->height(), 8 * cuiSetWin::kHeaderHeight);
+    Close(window);
+}
