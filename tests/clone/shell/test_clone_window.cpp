@@ -26,6 +26,14 @@
 
 namespace {
 
+// Column and row of the first cell of a key in a sheet; row -1 when the sheet has none.
+std::pair<int, int> CellOfKey(cuiSheet& sheet, int32_t key) {
+    for (int r = 0; r < sheet.RowCount(); ++r)
+        for (int c = 0; c < sheet.ColCount(); ++c)
+            if (sheet.At(c, r).cell.key == key) return {c, r};
+    return {-1, -1};
+}
+
 // The radio's memory from a clone file the simulator saved.
 bool LoadMemory(const std::string& path, cmcEeprom& image) {
     image.SetSize(indDocument::kImageSize);
@@ -209,10 +217,7 @@ TEST(CloneWindow, ASafeWriteKeepsABackupShowsTheChangesAndReportsTheVerifiedWrit
     ASSERT_TRUE(RunFromMenu(main, CL_Menu_Clone_Read).ok);
     ASSERT_TRUE(main.OpenSheetLink("[St_Common]GI_Sheet_Top"));
     cuiSheet* sheet = main.CurrentSheet();
-    int row = -1, col = -1;
-    for (int r = 0; r < sheet->RowCount() && row < 0; ++r)
-        for (int c = 0; c < sheet->ColCount(); ++c)
-            if (sheet->At(c, r).cell.key == CL_Comm_CloneComment1) row = r, col = c;
+    const auto [col, row] = CellOfKey(*sheet, CL_Comm_CloneComment1);
     ASSERT_GE(row, 0);
     const std::string text = "VALLEY";
     sheet->SendCapsule(col, row, 0, 0, &text);
@@ -315,10 +320,7 @@ TEST(CloneWindow, AFailedVerificationNamesTheAddressAndTheBackupAndChangesNothin
     ASSERT_TRUE(main.CmdSaveAs());
     ASSERT_TRUE(main.OpenSheetLink("[St_Common]GI_Sheet_Top"));
     cuiSheet* sheet = main.CurrentSheet();
-    int row = -1, col = -1;
-    for (int r = 0; r < sheet->RowCount() && row < 0; ++r)
-        for (int c = 0; c < sheet->ColCount(); ++c)
-            if (sheet->At(c, r).cell.key == CL_Comm_CloneComment1) row = r, col = c;
+    const auto [col, row] = CellOfKey(*sheet, CL_Comm_CloneComment1);
     ASSERT_GE(row, 0);
     const std::string text = "HARBOUR";
     sheet->SendCapsule(col, row, 0, 0, &text);
