@@ -38,6 +38,14 @@ int Clamp(int v, int lo, int hi) {
     return std::min(std::max(v, lo), hi);
 }
 
+// A window position or size read back: within what the window system takes (its largest
+// window size), so that adding a size to a position can never overflow.
+constexpr int kMaxCoordinate = (1 << 24) - 1;
+
+int Coordinate(int v) {
+    return Clamp(v, -kMaxCoordinate, kMaxCoordinate);
+}
+
 }  // namespace
 
 indEnviron::indEnviron(const std::string& mutexName, const std::string& settingsKey,
@@ -103,10 +111,10 @@ bool indEnviron::Load() {
         return false;
     FontSizePercentage = Clamp(*font, 25, 1000);
     ToolbarVisible = *toolbar != 0;
-    WinLeft = *left;
-    WinTop = *top;
-    WinWidth = *width;
-    WinHeight = *height;
+    WinLeft = Coordinate(*left);
+    WinTop = Coordinate(*top);
+    WinWidth = Coordinate(*width);
+    WinHeight = Coordinate(*height);
     SplitterV = *splitter;
     ModelType = static_cast<uint8_t>(*model & 0xFF);
     return true;
@@ -152,10 +160,10 @@ indEnviron::FormPosition indEnviron::FormPos(const std::string& formName) {
         for (int k = 0; k < 5; ++k)
             v[k] = m_store->readInt(m_formGroup, formName + "_" + kFormValues[k]);
         if (v[0] && v[1] && v[2] && v[3] && v[4]) {
-            f.left = *v[0];
-            f.top = *v[1];
-            f.width = *v[2];
-            f.height = *v[3];
+            f.left = Coordinate(*v[0]);
+            f.top = Coordinate(*v[1]);
+            f.width = Coordinate(*v[2]);
+            f.height = Coordinate(*v[3]);
             f.windowState = *v[4];
             f.stored = true;
         }

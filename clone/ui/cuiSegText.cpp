@@ -104,7 +104,7 @@ cuiSegText::cuiSegText(const std::string& text, bool selectAll, const cmcCellCap
                        QObject* owner, std::function<void(const std::string&)> commit,
                        const std::vector<QIcon>* images)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
-      m_owner(owner),
+      m_ownerId(reinterpret_cast<intptr_t>(owner)),
       m_commit(std::move(commit)) {
     auto* outer = new QFrame(this);
     outer->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -297,8 +297,7 @@ void cuiSegText::CloseWindow() {
 void cuiSegText::OnEvent(void* self, const cmcEvent& e) {
     auto* w = static_cast<cuiSegText*>(self);
     if (w->m_closing) return;
-    if (e.number == kEvOwnerGone && w->m_owner &&
-        e.param1 == reinterpret_cast<intptr_t>(w->m_owner.data()))
+    if (e.number == kEvOwnerGone && w->m_ownerId != 0 && e.param1 == w->m_ownerId)
         w->Cancel();
     else if (e.number == kEvCommitEditors)
         w->Commit();

@@ -5,8 +5,8 @@
 // click inserts one at the caret, a typed character too). Enter or OK commits (at most once),
 // Escape or Cancel closes without a change; losing activation and event 21 commit unless the
 // window was cancelled; event 1 naming the opener's grid cancels.
-#include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,7 +57,8 @@ class cuiSegText : public QWidget {
     QWidget* m_preview = nullptr;
     QWidget* m_sheetPanel = nullptr;
     std::unique_ptr<cuiSheet> m_sheet;
-    QPointer<QObject> m_owner;
+    // The owner's address: the notice that it is gone comes after it was deleted.
+    intptr_t m_ownerId = 0;
     std::function<void(const std::string&)> m_commit;
     bool m_committed = false;
     bool m_cancelled = false;

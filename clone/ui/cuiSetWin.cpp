@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMargins>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -359,8 +360,20 @@ void cuiSetWin::Place(const std::optional<Placement>& stored) {
     const QRect work = WorkArea();
     if (stored && stored->geometry.width() > 0 && stored->geometry.height() > 0) {
         // Where the user left it, pulled back onto the work area; a minimised state is never
-        // restored.
-        const QRect g = platform::placeOnWorkArea(stored->geometry, work);
+        // restored. A window left larger than this work area (another screen) is cut to it,
+        // frame included (as wide as the main window's), and fills it in that direction, so its
+        // buttons stay within reach.
+        QMargins frame;
+        if (m_mainForm && m_mainForm->isVisible()) {
+            const QRect f = m_mainForm->frameGeometry(), c = m_mainForm->geometry();
+            frame = QMargins(c.left() - f.left(), c.top() - f.top(), f.right() - c.right(),
+                             f.bottom() - c.bottom());
+        }
+        const QSize room = work.size().shrunkBy(frame);
+        QRect s = stored->geometry;
+        if (s.width() > room.width()) s.setRect(work.left(), s.top(), room.width(), s.height());
+        if (s.height() > room.height()) s.setRect(s.left(), work.top(), s.width(), room.height());
+        const QRect g = platform::placeOnWorkArea(s, work);
         move(g.topLeft());
         resize(g.size());
         if (stored->state & Qt::WindowMaximized) setWindowState(Qt::WindowMaximized);

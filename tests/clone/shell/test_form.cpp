@@ -266,4 +266,23 @@ TEST(SetWindowPlacement, IsKeptInTheSettingsAndPulledBackOntoTheWorkArea) {
         EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
         ASSERT_TRUE(ProgramRun::Close(window));
     }
+    // A placement larger than the work area (left on a bigger screen), or with a width that
+    // reads as the largest integer: cut to the work area, so OK and Cancel stay within reach.
+    for (const int width : {5000, 2147483647}) {
+        SCOPED_TRACE(width);
+        s.setValue("EditForm Position/GI_Sheet_GrpSetWin_Left", 30);
+        s.setValue("EditForm Position/GI_Sheet_GrpSetWin_Top", 40);
+        s.setValue("EditForm Position/GI_Sheet_GrpSetWin_Width", width);
+        s.setValue("EditForm Position/GI_Sheet_GrpSetWin_Height", 100000);
+        s.setValue("EditForm Position/GI_Sheet_GrpSetWin_WindowState", 0);
+        s.sync();
+        ProgramRun run;
+        cuiSetWin* window = run.OpenTalkGroups();
+        ASSERT_NE(window, nullptr);
+        const QRect work = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(work.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        ASSERT_TRUE(ProgramRun::Close(window));
+    }
 }

@@ -79,6 +79,10 @@ TEST(Settings, ClampsOnLoad) {
         {"Global", "ClonePwd", "1000000", &indEnviron::ClonePwd, 999999},
         {"View Option", "FontSize Percentage", "10", &indEnviron::FontSizePercentage, 25},
         {"View Option", "FontSize Percentage", "5000", &indEnviron::FontSizePercentage, 1000},
+        // Within the largest window the window system takes: a position plus a size never
+        // overflows.
+        {"Window Position", "Width", "2147483647", &indEnviron::WinWidth, 16777215},
+        {"Window Position", "Left", "-2147483648", &indEnviron::WinLeft, -16777215},
     };
     for (const auto& c : cases) {
         WriteSettings(c.group, c.key, c.stored);
