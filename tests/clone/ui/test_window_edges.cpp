@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include "../model/ModelFixtures.h"
@@ -102,7 +103,7 @@ TEST_F(Edges, UndoOfAChangeOfModelClosesTheSegmentTextWindowWithoutWriting) {
     undone.Assign(Image());
     EXPECT_TRUE(maintest::Pump([&] { return text.isNull() || !text->isVisible(); }));
     if (text) text->Commit();  // too late: its sheet is gone
-    maintest::Pump([] { return false; }, std::chrono::milliseconds(100));
+    maintest::Pump([&] { return !w.events.RoundScheduled(); });
     EXPECT_FALSE(Image().Differs(undone));
     Main().UndoHistory().RedoAction()->trigger();
     EXPECT_EQ(Main().Document().Designation(), 1);
@@ -127,4 +128,32 @@ TEST_F(Edges, AChangeOfModelCommitsTheOpenInPlaceEditorAsAStepOfItsOwn) {
     EXPECT_EQ(Main().Document().Designation(), 0);
     EXPECT_EQ(undo->text(), "&Undo Change Comment line 1 (16 characters)");
     EXPECT_TRUE(Main().Modified());
+}
+
+TEST_F(Edges, EditValueOnTheRepeaterCellOpensTheSetWindowFromThePopupMenu) {
+    w.Build();
+    const int channel = modeltest::AddChannel(Image(), 1, "LTR A", 0);
+    ASSERT_TRUE(Main().OpenSheetLink("[St_Mch]GI_Sheet_Mch,L 2"));
+    cuiSheet* sheet = Main().CurrentSheet();
+    int col = -1, row = -1;
+    for (int r = 0; r < sheet->RowCount() && row < 0; ++r)
+        for (int c = 0; c < sheet->ColCount(); ++c)
+            if (sheet->At(c, r).cell.key == CL_Mch_Rpt && sheet->At(c, r).cell.argument == channel)
+                col = c, row = r;
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(sheet->MoveTo(col, row));
+    sheet->Grid()->setFocus();
+    sheet->RebuildCellMenu(true);
+    QAction* edit = nullptr;
+    for (QMenu* menu : sheet->Grid()->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (a->text() == "&Edit Value") edit = a;
+    ASSERT_NE(edit, nullptr);
+    edit->trigger();
+    QPointer<cuiSetWin> window = Main().OpenedSetWindow();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(w.form->isEnabled());
+    window->Accept();
+    ASSERT_TRUE(Gone(window.data()));
+    EXPECT_TRUE(w.form->isEnabled());
 }
