@@ -307,7 +307,7 @@ bool indDocument::PrepareWrite(cmcEeprom& image) const {
 }
 
 bool indDocument::Modified() const {
-    return m_readModified || m_working.Differs(m_saved);
+    return m_readModified || wa::DocumentDiffers(m_working, m_saved);
 }
 
 std::string indDocument::Title() const {

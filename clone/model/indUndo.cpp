@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "clone/model/indWorkArea.h"
+
 void indUndo::Reset(const cmcEeprom& image) {
     m_steps.clear();
     m_steps.shrink_to_fit();
@@ -16,6 +18,10 @@ std::vector<indUndo::Run> indUndo::Runs(const cmcEeprom& was, const cmcEeprom& n
     const uint8_t* a = was.Data();
     const uint8_t* b = now.Data();
     const int32_t size = std::min(was.Size(), now.Size());
+    // The view counts of an open set window are no edit of the document.
+    const auto differs = [&](int32_t x) {
+        return a[x] != b[x] && (x < wa::kViewCountsFirst || x >= wa::kViewCountsEnd);
+    };
     int32_t at = 0;
     constexpr int32_t kBlock = 4096;
     while (at < size) {
@@ -27,14 +33,14 @@ std::vector<indUndo::Run> indUndo::Runs(const cmcEeprom& was, const cmcEeprom& n
         }
         const int32_t blockEnd = at + n;
         while (at < blockEnd) {
-            if (a[at] == b[at]) {
+            if (!differs(at)) {
                 ++at;
                 continue;
             }
             const int32_t first = at;
             int32_t last = at;
             for (int32_t x = at + 1; x < size && x <= last + kRunGap; ++x)
-                if (a[x] != b[x]) last = x;
+                if (differs(x)) last = x;
             Run run;
             run.address = first;
             run.before.assign(a + first, a + last + 1);

@@ -1,5 +1,6 @@
 #include "clone/model/indWorkArea.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "clone/image/cmcEeprom.h"
@@ -61,6 +62,15 @@ void Put32(cmcEeprom& image, int32_t a, uint32_t v) {
 
 bool HasWorkArea(const cmcEeprom& image) {
     return image.Size() >= kEnd;
+}
+
+bool DocumentDiffers(const cmcEeprom& a, const cmcEeprom& b) {
+    if (a.Size() != b.Size()) return true;
+    const auto differ = [&](int32_t from, int32_t to) {
+        to = std::min(to, a.Size());
+        return from < to && std::memcmp(a.Data() + from, b.Data() + from, size_t(to - from)) != 0;
+    };
+    return differ(0, kViewCountsFirst) || differ(kViewCountsEnd, a.Size());
 }
 
 int ListCount(const cmcEeprom& image, int list) {

@@ -66,6 +66,13 @@ enum ListNo : int {
     kListStations = 10,   // station texts
 };
 
+// The counts of lists 8 and 9 describe the channel whose set window is open: a view of the
+// document, set whenever such a window opens, not part of what the user edited.
+constexpr int32_t kViewCountsFirst = kListCounts + 2 * kListTalkGroups;
+constexpr int32_t kViewCountsEnd = kListCounts + 2 * (kListRepeaters + 1);
+// True when two images differ anywhere but in the view counts.
+bool DocumentDiffers(const cmcEeprom& a, const cmcEeprom& b);
+
 enum SystemCode : uint8_t {
     kCodeNone = 0,
     kCodeConv = 26,

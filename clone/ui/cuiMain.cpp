@@ -158,6 +158,10 @@ cuiMain::cuiMain(const std::string& prefix, int32_t capacity, cuiSettings& setti
     if (Events()) Events()->Subscribe(&cuiMain::OnEvent, this);
     m_undo = std::make_unique<cuiUndo>(m_doc);
     connect(m_undo.get(), &cuiUndo::changed, this, &cuiMain::AfterUndo);
+    m_undo->beforeStep = [this] {
+        CommitEditing();
+        RecordStep(GTex().GetText("GI_Undo_Change"));
+    };
 }
 
 cuiMain::~cuiMain() {

@@ -32,12 +32,14 @@ bool cuiUndo::Record(const std::string& name) {
 }
 
 void cuiUndo::Undo() {
+    if (beforeStep) beforeStep();
     const bool done = m_document.Undo();
     Update();
     if (done) emit changed();
 }
 
 void cuiUndo::Redo() {
+    if (beforeStep) beforeStep();
     const bool done = m_document.Redo();
     Update();
     if (done) emit changed();

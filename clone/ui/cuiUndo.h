@@ -4,6 +4,7 @@
 // a step after every change (Record) and redraws on changed(); New, Open and a clone read clear
 // the history in the document itself.
 #include <QObject>
+#include <functional>
 #include <string>
 
 class QAction;
@@ -23,6 +24,10 @@ class cuiUndo : public QObject {
     void Redo();
     // Texts and enabled states from the history (after New, Open, read).
     void Update();
+
+    // Runs before an undo or redo: the window commits what is being typed, so that the step
+    // taken back is the latest change and nothing typed is lost (it can be redone).
+    std::function<void()> beforeStep;
 
   signals:
     // The image changed by undo or redo: views redraw, the title shows the modified mark.

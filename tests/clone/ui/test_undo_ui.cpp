@@ -38,9 +38,8 @@ struct UndoFixture : ::testing::Test {
                 }
         return false;
     }
-    static bool Same(const cmcEeprom& a, const cmcEeprom& b) {
-        return a.Size() == b.Size() && std::memcmp(a.Data(), b.Data(), size_t(a.Size())) == 0;
-    }
+    // Byte for byte, but for the list counts an open set window sets for its own view.
+    static bool Same(const cmcEeprom& a, const cmcEeprom& b) { return !wa::DocumentDiffers(a, b); }
 };
 
 }  // namespace

@@ -97,6 +97,9 @@ TEST_F(Edges, UndoOfAChangeOfModelClosesTheSegmentTextWindowWithoutWriting) {
     QTest::keyClick(sheet->Grid(), 'H');
     QPointer<cuiSegText> text = Main().OpenedSegmentText();
     ASSERT_FALSE(text.isNull());
+    // An undo from the menu commits the typing first; this stands for any rebuild of the sheet
+    // under the open window, so the window is left uncommitted here.
+    Main().UndoHistory().beforeStep = nullptr;
     Main().UndoHistory().UndoAction()->trigger();
     EXPECT_EQ(Main().Document().Designation(), 0);
     cmcEeprom undone;
@@ -156,4 +159,66 @@ TEST_F(Edges, EditValueOnTheRepeaterCellOpensTheSetWindowFromThePopupMenu) {
     window->Accept();
     ASSERT_TRUE(Gone(window.data()));
     EXPECT_TRUE(w.form->isEnabled());
+}
+
+// Opening a set window sets the counts of the lists it shows (the channel's repeaters or talk
+// groups); that is the window's view, not an edit: closing it unchanged with OK leaves the
+// document unmodified and the undo history as it was.
+TEST_F(Edges, LookingAtASetWindowIsNoEdit) {
+    testsupport::TempDir dir;
+    w.Build();
+    const int channel = modeltest::AddChannel(Image(), 1, "LTR A", 0);
+    wa::Put32(Image(), wa::RecordAddress(1, channel) + 68, 453000000);
+    wa::Put32(Image(), wa::RecordAddress(1, channel) + 78, 454000000);
+    wa::SetListCount(Image(), wa::kListRepeaters, 0);
+    Main().UndoHistory().Record("Set up");
+    Main().saveDialog = [&](std::string& path) {
+        path = dir.file("seen.icf");
+        return true;
+    };
+    ASSERT_TRUE(Main().CmdSaveAs());
+    ASSERT_FALSE(Main().Document().Modified());
+    ASSERT_TRUE(Main().OpenSheetLink("[St_Mch]GI_Sheet_Mch,L 2"));
+    for (int pass = 0; pass < 2; ++pass) {
+        Main().OpenSetWindow(indCellHost::SetWindow::Repeaters, channel);
+        QPointer<QWidget> window = Main().OpenedSetWindow();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(wa::ListCount(Image(), wa::kListRepeaters), 2);
+        Main().OpenedSetWindow()->Accept();
+        ASSERT_TRUE(Gone(window));
+        wa::SetListCount(Image(), wa::kListRepeaters, 0);  // as another channel's window leaves it
+    }
+    maintest::Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(Main().Document().Modified());
+    EXPECT_EQ(Main().UndoHistory().UndoAction()->text(), "&Undo Set up");
+}
+
+// Undo from the Edit menu while the in-place editor holds typed text: the text is committed
+// first and is the step taken back, so Redo brings it back instead of it being lost.
+TEST_F(Edges, UndoWithTheEditorOpenTakesBackTheTypedTextWhichRedoRestores) {
+    w.Build();
+    ASSERT_TRUE(Main().OpenSheetLink("[St_Common]GI_Sheet_Top"));
+    int col = -1, row = -1;
+    ASSERT_TRUE(Find(CL_Comm_CloneComment1, col, row));
+    cuiSheet* sheet = Main().CurrentSheet();
+    ASSERT_TRUE(sheet->MoveTo(col, row));
+    const auto comment = [&] {
+        std::string s;
+        for (int i = 0; i < 4; ++i) s += static_cast<char>(Image().GetByte(0x01C0 + i));
+        return s;
+    };
+    // A step before, so that Undo is offered while the editor is open.
+    modeltest::AddChannel(Image(), 2, "EARLIER", 452000000);
+    ASSERT_TRUE(Main().UndoHistory().Record("Set up"));
+    const std::string before = comment();
+    sheet->OpenEditor("HILL", 4, 0);
+    ASSERT_NE(sheet->Editor(), nullptr);
+    Main().UndoHistory().UndoAction()->trigger();
+    ASSERT_NE(Main().CurrentSheet(), nullptr);  // the sheet is shown again after the undo
+    EXPECT_EQ(Main().CurrentSheet()->Editor(), nullptr);
+    EXPECT_EQ(comment(), before);
+    QAction* redo = Main().UndoHistory().RedoAction();
+    EXPECT_EQ(redo->text(), "&Redo Change Comment line 1 (16 characters)");
+    redo->trigger();
+    EXPECT_EQ(comment(), "HILL");
 }
