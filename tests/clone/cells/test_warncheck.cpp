@@ -331,7 +331,17 @@ TEST_F(OwnChecks, EachSettingFailsItsOwnCheckWithItsSeverity) {
              wa::SetListCount(m, 1, 0);
              wa::SetListCount(m, 2, 0);
          }},
-        // Channel list.
+        // Channel list. Names in the radio's character set: a dotted character has bit 7 set,
+        // codes 16 to 31 are the user-defined characters; only blanks and zeros are no name.
+        {"name of dotted digits and user-defined characters", 0, S::kPass, nullptr,
+         [](cmcEeprom& m) { PutText(m, kConv + kName, "\xB1\xB2\x10\x11", 8); }},
+        {"name of blanks and zeros", 0, S::kError, "list entry 3 has no name",
+         [](cmcEeprom& m) { PutText(m, kConv + kName, std::string(3, '\0'), 8); }},
+        {"finding naming a channel of dotted digits", 1, S::kError, "channel 1 \"1.2.\" receive",
+         [](cmcEeprom& m) {
+             PutText(m, kConv + kName, "\xB1\xB2", 8);
+             wa::Put16(m, kConv + kToneR, 0x4000 | 50);
+         }},
         {"priority channel past the list", 0, S::kError, "priority channel is list entry 9",
          [](cmcEeprom& m) { m.SetByte(832, 8); }},
         {"scan start past the list", 0, S::kWarning, "first scan start",
