@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -402,5 +403,33 @@ TEST_F(WarnCheck, NewDocumentsOfBothDesignationsPassEveryCheck) {
         EXPECT_EQ(result.warningCount, 0)
             << (result.warnings.empty() ? "" : result.warnings.front());
         EXPECT_GE(indWarnCheck::OverlayLines().size(), 6u);
+    }
+}
+
+TEST_F(WarnCheck, ChecksOfAnyBytesStayInsideTheImage) {
+    // A clone file can hold any bytes: list counts up to 65535, list entries and references
+    // naming anything. Every check reads only inside the image (a read outside ends the
+    // program) and reports what it found.
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        uint8_t* d = Image().Data();
+        for (int32_t a = 0x0100; a < 0x0400; ++a) d[a] = uint8_t(random());
+        for (int32_t a = wa::kListCounts; a < wa::kSystems; ++a) d[a] = uint8_t(random());
+        for (int s = 0; s < wa::kSystemCount; ++s)
+            for (int k = 0; k < wa::kRecordsPerSystem; ++k)
+                for (int32_t at = 0; at < 64; ++at)
+                    d[wa::RecordAddress(s, k) + at] = uint8_t(random());
+        for (int32_t a = wa::kSeeds; a < wa::kEnd; ++a) d[a] = uint8_t(random());
+        if (round % 2)  // counts at their largest
+            for (int list = 0; list < wa::kListCountNo; ++list)
+                wa::SetListCount(Image(), list, 0xFFFF);
+        for (const int32_t argument : {2, 3, 5, 6})
+            indDataChecks::Run(CL_Check_User_Tone_Encode, argument, Image());
+        indDataChecks::Run(CL_Check_Program_Key, 0, Image());
+        indDataChecks::Run(CL_Check_Mch_Opration, 0, Image());
+        const indWarnResult result = indWarnCheck::Run(Image());
+        EXPECT_GT(result.errorCount, 0);
+        EXPECT_EQ(result.errorDetails.size(), result.errors.size());
+        EXPECT_EQ(result.warningDetails.size(), result.warnings.size());
     }
 }
