@@ -189,3 +189,18 @@ TEST_F(CliDocument, AFileWhoseDataNoLongerFitsIsRefusedAsAnOverflow) {
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 }
+
+TEST_F(CliDocument, AListingThatCannotBeWrittenIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The standard output on a full disk: the listing is lost, so neither command may end with
+    // the status of a listing written (channels 0, diff 1 for files that differ).
+    const std::string tool = testsupport::binDir() + "/q58clone";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"channels", Initial(0)}, {"diff", Initial(0), Initial(1)}}) {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" > /dev/full", tool};
+        shell.insert(shell.end(), args.begin(), args.end());
+        const ToolResult r = Tool(shell, {}, "/bin/sh");
+        EXPECT_EQ(r.status, 73) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot write the standard output"), std::string::npos) << r.err;
+    }
+}
