@@ -254,6 +254,11 @@ std::vector<indDifference> indCompare::Run(const indDocument& a, const indDocume
             // A field the system's sheet has no column for is not the system's.
             if (p.channel && indFieldCaptions::HiddenColumn(letter, false, key)) continue;
             const indFieldCaptions::Place* place = captions.Find(key, letter);
+            // A list key that no sheet shows in its rows (an item of a selection popup, a
+            // count shown beside the list) is no row's field: listed for every row it would
+            // repeat one value, or a byte a row's own cell already shows. Its bytes are still
+            // compared, as address ranges.
+            if (!place) continue;
             const int rows =
                 std::max(wa::ListCount(a.Working(), list), wa::ListCount(b.Working(), list));
             for (int row = 0; row < rows; ++row) {

@@ -6,6 +6,7 @@
 #include "clone/cells/cmcCellNames.h"
 #include "clone/cells/cmcCodec.h"
 #include "clone/cells/cmcFCache.h"
+#include "clone/cells/cmcSegment.h"
 #include "clone/image/cmcEeprom.h"
 #include "clone/model/indChRecord.h"
 #include "clone/model/indWorkArea.h"
@@ -54,19 +55,20 @@ void Add(Findings& out, bool error, std::string what) {
     out.push_back({error, std::move(what)});
 }
 
-std::string Text(const cmcEeprom& image, int32_t a, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t c = image.GetByte(a + i);
-        s += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
-    }
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+// A channel name in the radio's character set is blank when it holds only blanks and zeros:
+// a dotted character (bit 7) and a user-defined one (codes 16 to 31) show on the display.
+bool BlankName(const cmcEeprom& image, int32_t a) {
+    for (int i = 0; i < rec::kNameSize; ++i)
+        if (const uint8_t c = image.GetByte(a + i); c != ' ' && c != 0) return false;
+    return true;
 }
 
-// "channel 3 "NAME"" for record k of a system.
+// "channel 3 "NAME"" for record k of a system, the name in the form the user types it.
 std::string ChannelName(const cmcEeprom& image, int system, int k) {
-    const std::string name = Text(image, wa::RecordAddress(system, k) + rec::kName, rec::kNameSize);
+    uint8_t bytes[rec::kNameSize];
+    image.ReadBlock(wa::RecordAddress(system, k) + rec::kName, bytes, rec::kNameSize);
+    std::string name = cmcSegment::ToEditText(bytes, rec::kNameSize);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
     std::string s = "channel " + std::to_string(k + 1);
     if (!name.empty()) s += " \"" + name + "\"";
     return s;
@@ -280,7 +282,7 @@ std::vector<indCheckFinding> ChannelList(const cmcEeprom& image) {
         const int system = wa::SystemOfCode(e.code);
         if (system < 0 || e.index >= wa::kRecordsPerSystem) continue;
         const int32_t name = wa::RecordAddress(system, e.index) + rec::kName;
-        if (Text(image, name, rec::kNameSize).empty())
+        if (BlankName(image, name))
             Add(out, true, "list entry " + std::to_string(p + 1) + " has no name");
     }
     const uint8_t priority = image.GetByte(kPriority);

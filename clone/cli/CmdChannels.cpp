@@ -79,7 +79,7 @@ int RunChannels(const CliOptions& options, const CliSettings&) {
                     tones ? Tone(r.Get(indField::ToneR)).c_str() : "-",
                     tones ? Tone(r.Get(indField::ToneT)).c_str() : "-");
     }
-    return 0;
+    return StandardOutputWritten() ? 0 : kExitCannotWrite;
 }
 
 }  // namespace q58cli

@@ -3,7 +3,8 @@
 // tab-separated, values as the editor shows them), then the runs of the radio's memory that
 // differ but that no cell shows ("Memory", the address range, both runs in hexadecimal).
 // Exit status 0 when the two are equal, 1 when they differ, 2 when a file cannot be opened (its
-// clone file message shown): the clone file results would collide with 1.
+// clone file message shown): the clone file results would collide with 1; kExitCannotWrite when
+// the listing could not be written.
 #include <cstdio>
 
 #include "clone/cells/indCompare.h"
@@ -19,7 +20,7 @@ int RunDiff(const CliOptions& options, const CliSettings&) {
     if (OpenDocument(*b, options.other) != 0) return kExitDiffTrouble;
     const auto differences = indCompare::Run(*a, *b);
     for (const indDifference& d : differences) std::printf("%s\n", d.Line().c_str());
-    std::fflush(stdout);
+    if (!StandardOutputWritten()) return kExitCannotWrite;
     return differences.empty() ? 0 : 1;
 }
 

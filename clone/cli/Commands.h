@@ -1,5 +1,8 @@
 #pragma once
 // q58clone's subcommands, one source each. Each returns the program's exit status.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "clone/cli/CliOptions.h"
@@ -26,5 +29,16 @@ bool CheckOutput(const std::string& path, std::string& reason, bool* exists = nu
 // Writes a read image durably as a clone file: 0, or kExitCannotWrite with the message shown
 // (naming the path and the reason, and saying that a previous file was kept when there was one).
 int SaveOutput(const std::string& path, const cmcEeprom& image);
+
+// Whether everything printed on standard output reached it: false, with the reason shown on
+// standard error, when it could not be written (a full disk), so that a listing that was lost
+// does not end with the status of one that was written.
+inline bool StandardOutputWritten() {
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (failed)
+        std::fprintf(stderr, "q58clone: cannot write the standard output: %s\n",
+                     std::strerror(errno ? errno : EIO));
+    return !failed;
+}
 
 }  // namespace q58cli

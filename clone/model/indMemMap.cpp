@@ -414,7 +414,9 @@ void Expand(cmcEeprom& image) {
     r.Copy(d + wa::kSeeds, address(3), 4 * wa::kSeedCount);
     const bool noSeeds = std::all_of(d + wa::kSeeds, d + wa::kSeeds + 4 * wa::kSeedCount,
                                      [](uint8_t b) { return b == 0; });
-    wa::SetListCount(image, wa::kListSeeds, noSeeds ? 0 : dir[3].count);
+    // The count of a damaged directory is held to the fifty seeds the radio has.
+    wa::SetListCount(image, wa::kListSeeds,
+                     noSeeds ? 0 : std::min<int>(dir[3].count, wa::kSeedCount));
     struct T {
         int entry;
         int list;

@@ -1,11 +1,14 @@
 // The field-level compare as a reader of two documents: it changes neither.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "CellsTestSupport.h"
 #include "clone/cells/indCompare.h"
 #include "clone/model/indChRecord.h"
 #include "clone/model/indDocument.h"
 #include "clone/model/indRecordKind.h"
+#include "clone/model/indWorkArea.h"
 
 TEST(Compare, LeavesBothDocumentsAsTheyWere) {
     cellstest::Overlays overlays;
@@ -50,4 +53,37 @@ TEST(Compare, ListsChannelFieldsUnderTheColumnsTheirSystemShowsInTheirOrder) {
               "Conventional channels, row 1\tRX freq (MHz)\t450.100000\t453.125000");
     EXPECT_EQ(differences[0].link, "[St_Mch]GI_Sheet_Mch,C 3");
     EXPECT_EQ(differences[1].Line(), "Conventional channels, row 1\tTX freq (MHz)\t<-\t450.100000");
+}
+
+TEST(Compare, ListsEachDifferingFieldOnceUnderTheSheetThatShowsIt) {
+    cellstest::Overlays overlays;
+    indDocument a, b;
+    for (indDocument* d : {&a, &b}) {
+        d->SetInitialFolder(testsupport::binDir());
+        d->BuildUp(0);
+        // One signalling encoder entry, named, with a four-digit code.
+        wa::SetListCount(d->Working(), wa::kListEncoders, 1);
+        indChRecord r;
+        ASSERT_TRUE(r.Load(d->Working(), kKindEncoder, 0, {}));
+        r.SetText(indField::EncName, "ENC 1");
+        r.SetText(indField::EncCode, "1234");
+        r.Store(d->Working());
+    }
+    // The code differs, and b has one more channel (every channel count changes with it).
+    indChRecord r;
+    ASSERT_TRUE(r.Load(b.Working(), kKindEncoder, 0, {}));
+    r.SetText(indField::EncCode, "1235");
+    r.Store(b.Working());
+    ASSERT_GE(wa::AddChannel(b.Working(), 2), 0);
+    const auto differences = indCompare::Run(a, b);
+    ASSERT_FALSE(differences.empty());
+    std::set<std::string> lines;
+    int codes = 0;
+    for (const indDifference& d : differences) {
+        EXPECT_TRUE(lines.insert(d.Line()).second) << "listed twice: " << d.Line();
+        // Popup items and counts beside a list are no row's fields.
+        EXPECT_NE(d.sheet.rfind("Settings, row", 0), 0u) << d.Line();
+        if (d.a == "1234" && d.b == "1235") ++codes;
+    }
+    EXPECT_EQ(codes, 1) << "the encoder code once, as its sheet shows it";
 }

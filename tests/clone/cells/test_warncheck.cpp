@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -331,7 +332,17 @@ TEST_F(OwnChecks, EachSettingFailsItsOwnCheckWithItsSeverity) {
              wa::SetListCount(m, 1, 0);
              wa::SetListCount(m, 2, 0);
          }},
-        // Channel list.
+        // Channel list. Names in the radio's character set: a dotted character has bit 7 set,
+        // codes 16 to 31 are the user-defined characters; only blanks and zeros are no name.
+        {"name of dotted digits and user-defined characters", 0, S::kPass, nullptr,
+         [](cmcEeprom& m) { PutText(m, kConv + kName, "\xB1\xB2\x10\x11", 8); }},
+        {"name of blanks and zeros", 0, S::kError, "list entry 3 has no name",
+         [](cmcEeprom& m) { PutText(m, kConv + kName, std::string(3, '\0'), 8); }},
+        {"finding naming a channel of dotted digits", 1, S::kError, "channel 1 \"1.2.\" receive",
+         [](cmcEeprom& m) {
+             PutText(m, kConv + kName, "\xB1\xB2", 8);
+             wa::Put16(m, kConv + kToneR, 0x4000 | 50);
+         }},
         {"priority channel past the list", 0, S::kError, "priority channel is list entry 9",
          [](cmcEeprom& m) { m.SetByte(832, 8); }},
         {"scan start past the list", 0, S::kWarning, "first scan start",
@@ -392,5 +403,33 @@ TEST_F(WarnCheck, NewDocumentsOfBothDesignationsPassEveryCheck) {
         EXPECT_EQ(result.warningCount, 0)
             << (result.warnings.empty() ? "" : result.warnings.front());
         EXPECT_GE(indWarnCheck::OverlayLines().size(), 6u);
+    }
+}
+
+TEST_F(WarnCheck, ChecksOfAnyBytesStayInsideTheImage) {
+    // A clone file can hold any bytes: list counts up to 65535, list entries and references
+    // naming anything. Every check reads only inside the image (a read outside ends the
+    // program) and reports what it found.
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        uint8_t* d = Image().Data();
+        for (int32_t a = 0x0100; a < 0x0400; ++a) d[a] = uint8_t(random());
+        for (int32_t a = wa::kListCounts; a < wa::kSystems; ++a) d[a] = uint8_t(random());
+        for (int s = 0; s < wa::kSystemCount; ++s)
+            for (int k = 0; k < wa::kRecordsPerSystem; ++k)
+                for (int32_t at = 0; at < 64; ++at)
+                    d[wa::RecordAddress(s, k) + at] = uint8_t(random());
+        for (int32_t a = wa::kSeeds; a < wa::kEnd; ++a) d[a] = uint8_t(random());
+        if (round % 2)  // counts at their largest
+            for (int list = 0; list < wa::kListCountNo; ++list)
+                wa::SetListCount(Image(), list, 0xFFFF);
+        for (const int32_t argument : {2, 3, 5, 6})
+            indDataChecks::Run(CL_Check_User_Tone_Encode, argument, Image());
+        indDataChecks::Run(CL_Check_Program_Key, 0, Image());
+        indDataChecks::Run(CL_Check_Mch_Opration, 0, Image());
+        const indWarnResult result = indWarnCheck::Run(Image());
+        EXPECT_GT(result.errorCount, 0);
+        EXPECT_EQ(result.errorDetails.size(), result.errors.size());
+        EXPECT_EQ(result.warningDetails.size(), result.warnings.size());
     }
 }

@@ -167,3 +167,40 @@ TEST_F(CliDocument, AMissingInitialFileEndsTheTool) {
               std::string::npos)
         << lines[0];
 }
+
+TEST_F(CliDocument, AFileWhoseDataNoLongerFitsIsRefusedAsAnOverflow) {
+    // Memory of a full radio whose directory counts were damaged to 255: it opens, but what it
+    // expands to no longer fits the radio's memory.
+    ASSERT_TRUE(sim.start({"--channels", "249"}));
+    const std::string read = dir.file("radio.icf"), damaged = dir.file("damaged.icf");
+    ASSERT_EQ(Tool({"read", "-o", read, "--high-speed"}, {"Q58_COM1=" + sim.linkPath()}).status, 0);
+    cmcEeprom image;
+    image.SetSize(indDocument::kImageSize);
+    ASSERT_EQ(indDocFile::Open(read, image, true), 0);
+    for (int entry = 0; entry < 10; ++entry) image.SetByte(0x03F9 + 4 * entry, 255);
+    ASSERT_EQ(indDocFile::Save(damaged, image, true), 0);
+
+    // Every command that packs it says so with the same status.
+    const std::string out = dir.file("out.icf");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", damaged}, {"normalize", damaged, out}}) {
+        const ToolResult r = Tool(args);
+        EXPECT_EQ(r.status, 74) << args[0] << ": " << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CliDocument, AListingThatCannotBeWrittenIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The standard output on a full disk: the listing is lost, so neither command may end with
+    // the status of a listing written (channels 0, diff 1 for files that differ).
+    const std::string tool = testsupport::binDir() + "/q58clone";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"channels", Initial(0)}, {"diff", Initial(0), Initial(1)}}) {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" > /dev/full", tool};
+        shell.insert(shell.end(), args.begin(), args.end());
+        const ToolResult r = Tool(shell, {}, "/bin/sh");
+        EXPECT_EQ(r.status, 73) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot write the standard output"), std::string::npos) << r.err;
+    }
+}

@@ -215,7 +215,11 @@ TEST(Expand, DamagedDirectoriesStayInsideTheImage) {
         if (round % 2) image.SetByte(0x03F9, 250);
         memmap::Expand(image);
         EXPECT_LE(wa::ListLength(image), 250);
-        EXPECT_LE(wa::ListCount(image, wa::kListEncoders), 10);
+        // Every list count within its table: the sheets show that many rows.
+        EXPECT_LE(wa::ListCount(image, wa::kListEncoders), wa::kEncoderCount);
+        EXPECT_LE(wa::ListCount(image, wa::kListDecoders), wa::kDecoderCount);
+        EXPECT_LE(wa::ListCount(image, wa::kListStations), wa::kStationCount);
+        EXPECT_LE(wa::ListCount(image, wa::kListSeeds), wa::kSeedCount) << round;
     }
 }
 
