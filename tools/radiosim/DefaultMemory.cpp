@@ -75,6 +75,8 @@ void header(cmcEeprom& m, uint8_t mapRevision) {
     m.SetByte(0x01B8, 1);  // data generation
     putText(m, 0x01C0, "RADIOSIM", 16);
     putText(m, 0x01D0, "DEFAULT MEMORY", 16);
+    // Key codes of the programmable keys A to F in the key table, as a radio holds them.
+    for (int k = 0; k < 6; ++k) m.SetByte(870 + 6 * k, static_cast<uint8_t>(74 + k));
 }
 
 std::string name(const char* prefix, int k) {
