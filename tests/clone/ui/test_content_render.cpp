@@ -53,6 +53,17 @@ std::string FileName(const std::string& link) {
     return out;
 }
 
+// The folder the pictures go to (Q58_RENDER_SHEETS), empty when none is named.
+std::string RenderFolder() {
+    const char* dir = std::getenv("Q58_RENDER_SHEETS");
+    return dir ? dir : "";
+}
+
+void LoadTexts() {
+    GTex().SetFile(testsupport::binDir() + "/PGQ58LM.OVL");
+    HelpGTex().SetFile(testsupport::binDir() + "/PGQ58LMHELP.OVL");
+}
+
 bool Settle(cmcEvMan& events) {
     return testsupport::waitUntil([&] { return !events.RoundScheduled(); }, std::chrono::seconds(2),
                                   [] { QApplication::processEvents(); });
@@ -61,11 +72,9 @@ bool Settle(cmcEvMan& events) {
 }  // namespace
 
 TEST(ContentRender, EverySheetAndAChoicePopupToPng) {
-    const char* dir = std::getenv("Q58_RENDER_SHEETS");
-    if (!dir || !*dir) GTEST_SKIP() << "Q58_RENDER_SHEETS names no output folder";
-    const std::string out(dir);
-    GTex().SetFile(testsupport::binDir() + "/PGQ58LM.OVL");
-    HelpGTex().SetFile(testsupport::binDir() + "/PGQ58LMHELP.OVL");
+    const std::string out = RenderFolder();
+    if (out.empty()) GTEST_SKIP() << "Q58_RENDER_SHEETS names no output folder";
+    LoadTexts();
     cmcEvMan events;
     {
         cuiSettings settings;
@@ -122,11 +131,9 @@ TEST(ContentRender, EverySheetAndAChoicePopupToPng) {
 // character, each on its own, and a clone file whose tone and key settings fail the warning
 // check (for a look at the tree's marks in the program).
 TEST(ContentRender, SegmentEditorsToPng) {
-    const char* dir = std::getenv("Q58_RENDER_SHEETS");
-    if (!dir || !*dir) GTEST_SKIP() << "Q58_RENDER_SHEETS names no output folder";
-    const std::string out(dir);
-    GTex().SetFile(testsupport::binDir() + "/PGQ58LM.OVL");
-    HelpGTex().SetFile(testsupport::binDir() + "/PGQ58LMHELP.OVL");
+    const std::string out = RenderFolder();
+    if (out.empty()) GTEST_SKIP() << "Q58_RENDER_SHEETS names no output folder";
+    LoadTexts();
     cmcEvMan events;
     {
         cuiSettings settings;
